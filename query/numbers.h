@@ -1,0 +1,61 @@
+// Number rules for everything the user types: the integer and number syntax,
+// the conversion to single precision and the four-decimal fixed-point text.
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace nocturo {
+
+// Arithmetic runs in the x87 extended format; a build without it would give
+// different digits, so refuse to build at all.
+static_assert(std::numeric_limits<long double>::digits == 64,
+              "long double must be the x87 80-bit extended format");
+static_assert(std::numeric_limits<float>::is_iec559, "float must be IEEE single");
+
+// A floating-point failure that ends the command it arises in. what() is the
+// text of the general error report, without its closing full stop.
+class FloatingPointError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class FloatOverflowError : public FloatingPointError {
+ public:
+  FloatOverflowError() : FloatingPointError("Floating point overflow") {}
+};
+
+class FloatInvalidError : public FloatingPointError {
+ public:
+  FloatInvalidError() : FloatingPointError("Invalid floating point operation") {}
+};
+
+// True when text is an integer text; its 32-bit value goes to *value if given.
+bool IsIntegerText(std::string_view text, int32_t* value = nullptr);
+
+// True when text is a number text. Throws FloatOverflowError when its value
+// lies beyond the extended range (scale below 5120).
+bool IsNumberText(std::string_view text);
+
+// The single-precision value of any text. Throws FloatOverflowError when the
+// value rounds beyond the largest finite single.
+float TextToSingle(std::string_view text);
+
+// Fixed-point text with four decimals ("+Inf", "-Inf", "Nan" aside).
+std::string FixedText(float x);
+
+// Rounds an extended value once to single; a finite value that rounds to
+// infinity is an overflow, a NaN an invalid operation.
+float RoundToSingle(long double x);
+
+// Multiplies (or, for negative k, divides) x by 10^|k|, |k| < 5120, applying
+// the power as its three table factors in order. Overflow throws.
+long double ScaleByPow10(long double x, int k);
+
+// Leading and trailing characters with codes 0 to 32 removed.
+std::string_view Trimmed(std::string_view text);
+
+}  // namespace nocturo

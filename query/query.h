@@ -1,0 +1,75 @@
+// The sky position and the two query builders. Field texts are read through
+// QueryFields at the moment each step needs them, never parsed in advance.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "numbers.h"
+#include "shell/services.h"
+
+namespace nocturo {
+
+enum class Field {
+  Target,       // ed_Target
+  Hr,           // ed_Hr
+  RaMin,        // ed_RaMin
+  RaSec,        // ed_RaSec
+  Deg,          // ed_Deg
+  DecMin,       // ed_DecMin
+  DecSec,       // Ed_DecSec
+  ImageSize,    // ed_ImageSize (width in pixels)
+  ImageHeight,  // Ed_imageHeight
+  ImageScale,   // ed_ImageScale
+  Rotation,     // ed_Rotation
+};
+
+constexpr int kFilterCount = 11;
+
+// The eleven filter captions in list order (CheckBox1 .. CheckBox11).
+extern const char* const kFilterCaptions[kFilterCount];
+
+// What a query reads from its owner: the window, the command line or a test.
+class QueryFields {
+ public:
+  virtual ~QueryFields() = default;
+  virtual std::string FieldText(Field f) = 0;
+  // index 0..10 in list order
+  virtual bool FilterChecked(int index) = 0;
+  virtual std::string FilterCaption(int index) = 0;
+  // Called once between the declination and the right ascension.
+  virtual void ProcessPendingEvents() {}
+};
+
+// Sites of the two services (scheme and host), fixed at build time.
+extern const char* const kSurveySite;
+extern const char* const kChartSite;
+std::string SurveyQueryStart();
+std::string ChartQueryStart();
+
+// Module-level texts, shared by both output types; each run overwrites the
+// ones it uses before reading them.
+extern std::string BaseAddress;
+extern std::string PositionPart;
+extern std::string PixelsPart;
+extern std::string SizePart;
+extern std::string RotationPart;
+extern std::string RaText;
+extern std::string DecText;
+
+extern const char* const kPositionMessage;
+
+bool ComputeSkyPosition(QueryFields& form);
+std::string CheckSurveyInputs(QueryFields& form);
+std::string BuildSizePart(QueryFields& form);
+std::string BuildSurveyAddress(QueryFields& form);
+std::string CheckChartInputs(QueryFields& form);
+
+// The two branches of the Run command. A failed check goes to
+// services.ShowDataError; a complete address to services.Open.
+// FloatingPointError escapes to the caller, which reports it.
+void RunSurveyQuery(QueryFields& form, DesktopServices& services);
+void RunChartQuery(QueryFields& form, DesktopServices& services);
+void RunQuery(QueryFields& form, DesktopServices& services, bool separate_images);
+
+}  // namespace nocturo

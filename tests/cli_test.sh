@@ -1,0 +1,70 @@
+#!/bin/bash
+# End-to-end runs of nocturo-url: output streams and exit statuses.
+set -u
+url="$1"
+fail=0
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# expect STATUS STDOUT STDERR -- ARGS...
+expect() {
+  local status="$1" out="$2" err="$3"
+  shift 4
+  "$url" "$@" >"$work/out" 2>"$work/err"
+  local got=$?
+  if [ "$got" != "$status" ] || [ "$(cat "$work/out")" != "$out" ] ||
+     { [ "$err" != "*" ] && [ "$(cat "$work/err")" != "$err" ]; }; then
+    echo "FAIL: $*"
+    echo "  status $got (want $status)"
+    echo "  stdout: $(cat "$work/out")"
+    echo "  stderr: $(cat "$work/err")"
+    fail=1
+  fi
+}
+
+survey="https://skyview.gsfc.nasa.gov/cgi-bin/runquery.pl?coordinates=J2000.0"
+chart="https://skyserver.sdss.org/dr7/en/tools/chart/chart.asp?"
+
+expect 0 "$survey&SURVEY=DSS2+Blue&SURVEY=DSS2+Red&Position=M 82&pixels=800,600&Size=0.3333,0.2500&Rotation=-0" "" -- \
+  --target="M 82" --width=800 --height 600 --scale=1.5 --rotation=0 --filter="DSS2 Red" --filter "DSS2 Blue"
+expect 0 "$survey&SURVEY=SDSSdr7g&Position=180.0000+-30.5000&pixels=800,600&Size=0.3333,0.2500&Rotation=-0" "" -- \
+  --hr=12 --ra-min=0 --ra-sec=0 --deg=-30 --dec-min=30 --dec-sec=0 --width=800 --height=600 \
+  --scale=1.5 --rotation=0 --filter=SDSSdr7g
+expect 0 "${chart}ra=180.0000&dec=-30.5000&scale=0.4&width=800&height=600" "" -- \
+  --color --hr=12 --ra-min=0 --ra-sec=0 --deg=-30 --dec-min=30 --dec-sec=0 --width=800 \
+  --height=600 --scale=0.4 --target=ignored --rotation=junk
+# values are taken untrimmed, even with '=' inside
+expect 0 "$survey&SURVEY=DSS&Position= a=b &pixels=1,&Size=0.0003,0.0000&Rotation=-0" "" -- \
+  --target=" a=b " --width=1 --scale=1 --rotation=0 --filter=DSS
+expect 1 "" "$(printf 'Error in RA and/or DEC data.\r\n\r\nNote:\r\nOnly sec'"'"'s may be a decimal all others must be an integer.')" -- \
+  --width=800 --scale=1 --rotation=0 --filter=DSS
+expect 1 "" "No filter(s) selected." -- --target=M1 --width=x --scale=1 --rotation=0
+expect 1 "" "Image Scale is not numeric." -- --color --hr=1 --ra-min=0 --ra-sec=0 --deg=0 \
+  --dec-min=0 --dec-sec=0 --width=x --scale=y
+expect 2 "" "Floating point overflow." -- --target=M1 --width=8 --scale=1e5000 --rotation=0 --filter=DSS
+expect 2 "" "Invalid floating point operation." -- --target=M1 --width=0 --scale=1e6000 \
+  --rotation=0 --filter=DSS
+expect 64 "" "*" -- --tagret=M1
+expect 64 "" "*" -- --filter="DSS2 red"
+expect 64 "" "*" -- --color=yes
+expect 64 "" "*" -- --width
+expect 64 "" "*" -- stray
+"$url" --help | grep -q -- "--filter=CAPTION" || { echo "FAIL: --help"; fail=1; }
+
+# --open hands the address to the desktop opener, as one argument, no shell.
+mkdir "$work/bin"
+cat >"$work/bin/xdg-open" <<SCRIPT
+#!/bin/sh
+printf '%s' "\$#:\$1" > "$work/opened.tmp" && mv "$work/opened.tmp" "$work/opened"
+SCRIPT
+chmod +x "$work/bin/xdg-open"
+target="M 82; touch $work/x \$(touch $work/y)"
+address=$(PATH="$work/bin:$PATH" "$url" --open --target="$target" --width=1 --height=1 \
+  --scale=1 --rotation=0 --filter=DSS)
+for _ in $(seq 100); do [ -e "$work/opened" ] && break; sleep 0.05; done
+if [ "$(cat "$work/opened" 2>/dev/null)" != "1:$address" ] || [ -e "$work/x" ] || [ -e "$work/y" ] ||
+   [ "$address" != "$survey&SURVEY=DSS&Position=$target&pixels=1,1&Size=0.0003,0.0003&Rotation=-0" ]; then
+  echo "FAIL: --open received '$(cat "$work/opened" 2>/dev/null)' for '$address'"
+  fail=1
+fi
+exit $fail

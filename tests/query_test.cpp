@@ -1,0 +1,395 @@
+#include "query/query.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace nocturo {
+namespace {
+
+class FakeForm : public QueryFields {
+ public:
+  std::map<Field, std::string> texts;
+  bool checked[kFilterCount] = {};
+  std::vector<std::string> log;  // fields read and the pending-events hook
+  std::function<void()> on_pending_events;
+
+  FakeForm& Set(Field f, std::string text) {
+    texts[f] = std::move(text);
+    return *this;
+  }
+  FakeForm& Position(const char* h, const char* m, const char* s, const char* d,
+                     const char* dm, const char* ds) {
+    return Set(Field::Hr, h).Set(Field::RaMin, m).Set(Field::RaSec, s).Set(Field::Deg, d)
+        .Set(Field::DecMin, dm).Set(Field::DecSec, ds);
+  }
+  std::string FieldText(Field f) override {
+    log.push_back(std::to_string(static_cast<int>(f)));
+    return texts[f];
+  }
+  bool FilterChecked(int index) override { return checked[index]; }
+  std::string FilterCaption(int index) override { return kFilterCaptions[index]; }
+  void ProcessPendingEvents() override {
+    log.push_back("events");
+    if (on_pending_events) on_pending_events();
+  }
+};
+
+class RecordingServices : public DesktopServices {
+ public:
+  std::vector<std::string> opened, data_errors, reports;
+  void Open(const std::string& text) override { opened.push_back(text); }
+  void ShowDataError(const std::string& m) override { data_errors.push_back(m); }
+  void ShowErrorReport(const std::string& m) override { reports.push_back(m); }
+};
+
+const std::string kSurvey = "https://skyview.gsfc.nasa.gov/cgi-bin/runquery.pl?coordinates=J2000.0";
+const std::string kChart = "https://skyserver.sdss.org/dr7/en/tools/chart/chart.asp?";
+
+struct SkyCase {
+  const char* h;
+  const char* m;
+  const char* s;
+  const char* d;
+  const char* dm;
+  const char* ds;
+  const char* ra;
+  const char* dec;
+};
+
+TEST(ComputeSkyPosition, ConvertsSexagesimalFieldsToDegrees) {
+  const SkyCase cases[] = {
+      {"12", "30", "45.5", "-5", "30", "15.2", "187.6896", "-5.5042"},
+      {"9", "55", "33.2", "69", "3", "55", "148.8883", "69.0653"},
+      {"23", "59", "59.9999", "89", "59", "59.9999", "360.0000", "90.0000"},
+      {"0", "0", "0", "-1", "-60", "0", "0.0000", "-0.0000"},
+      {"$C", "0", "0", "0", "0", "0", "0.0000", "0.0000"},  // a hex hour counts as zero
+      {"12", "0", "0", "-30", "30", "0", "180.0000", "-30.5000"},
+      {"25", "-70", "100", "95", "75", "-30", "357.9167", "96.2417"},  // no ranges enforced
+      {"  7", "+3", "1e1", "+10", "0", ".", "105.7917", "10.0000"},
+      {"0", "0", "1e6000", "0", "0", "0", "+Inf", "0.0000"},
+      {"0", "0", "0", "0", "0", "-1e6000", "0.0000", "-Inf"},
+      // A minus sign on zero degrees means south: M2 and M77.
+      {"21", "33", "27.02", "-00", "49", "23.9", "323.3626", "-0.8233"},
+      {"02", "42", "40.7", "-0", "00", "47.9", "40.6696", "-0.0133"},
+      {"0", "0", "0", "-0", "30", "0", "0.0000", "-0.5000"},
+      {"0", "0", "0", "-0", "0", "0", "0.0000", "-0.0000"},
+  };
+  for (const auto& c : cases) {
+    FakeForm form;
+    form.Position(c.h, c.m, c.s, c.d, c.dm, c.ds);
+    ASSERT_TRUE(ComputeSkyPosition(form)) << c.h << " " << c.d;
+    EXPECT_EQ(RaText, c.ra) << c.h << ":" << c.m << ":" << c.s;
+    EXPECT_EQ(DecText, c.dec) << c.d << ":" << c.dm << ":" << c.ds;
+  }
+}
+
+TEST(ComputeSkyPosition, AnInvalidFieldLeavesBothTextsAsTheyWere) {
+  const SkyCase invalid[] = {
+      {"", "0", "0", "0", "0", "0", nullptr, nullptr},
+      {"1.5", "0", "0", "0", "0", "0", nullptr, nullptr},
+      {"1", "x", "0", "0", "0", "0", nullptr, nullptr},
+      {"1", "0", "1 ", "0", "0", "0", nullptr, nullptr},
+      {"1", "0", "0", "0.0", "0", "0", nullptr, nullptr},
+      {"1", "0", "0", "0", "", "0", nullptr, nullptr},
+      {"1", "0", "0", "0", "0", "e", nullptr, nullptr},
+  };
+  for (const auto& c : invalid) {
+    RaText = "ra before";
+    DecText = "dec before";
+    FakeForm form;
+    form.Position(c.h, c.m, c.s, c.d, c.dm, c.ds);
+    EXPECT_FALSE(ComputeSkyPosition(form));
+    EXPECT_EQ(RaText, "ra before");
+    EXPECT_EQ(DecText, "dec before");
+  }
+}
+
+TEST(ComputeSkyPosition, ReadsEachFieldAgainAfterThePendingEvents) {
+  FakeForm form;
+  form.Position("1", "2", "3", "4", "5", "6");
+  form.on_pending_events = [&] { form.Set(Field::Hr, "12").Set(Field::RaMin, "0").Set(Field::RaSec, "0"); };
+  ASSERT_TRUE(ComputeSkyPosition(form));
+  EXPECT_EQ(RaText, "180.0000");  // the RA typed while events ran
+  const std::vector<std::string> expected = {"1", "2", "3", "4", "5", "6",  // checks
+                                             "4", "5", "6", "events", "1", "2", "3"};
+  EXPECT_EQ(form.log, expected);
+}
+
+TEST(ComputeSkyPosition, OverflowInTheRightAscensionComesAfterTheDeclination) {
+  RaText = "previous";
+  DecText = "previous";
+  FakeForm form;
+  form.Position("1", "0", "1e39", "-5", "30", "0");
+  EXPECT_THROW(ComputeSkyPosition(form), FloatOverflowError);
+  EXPECT_EQ(DecText, "-5.5000");
+  EXPECT_EQ(RaText, "previous");
+}
+
+// A form holding the worked example of the survey query.
+FakeForm SurveyExample() {
+  FakeForm form;
+  form.Set(Field::Target, "M 82")
+      .Set(Field::ImageSize, "800")
+      .Set(Field::ImageHeight, "600")
+      .Set(Field::ImageScale, "1.5")
+      .Set(Field::Rotation, "0");
+  form.checked[4] = true;  // DSS2 Red, ticked first
+  form.checked[3] = true;  // DSS2 Blue
+  return form;
+}
+
+std::string RunToAddress(FakeForm& form, bool separate) {
+  RecordingServices services;
+  RunQuery(form, services, separate);
+  EXPECT_TRUE(services.data_errors.empty()) << services.data_errors[0];
+  return services.opened.size() == 1 ? services.opened[0] : "(nothing opened)";
+}
+
+TEST(SurveyQuery, WorkedExamplesGiveTheExactAddress) {
+  FakeForm form = SurveyExample();
+  EXPECT_EQ(RunToAddress(form, true),
+            kSurvey + "&SURVEY=DSS2+Blue&SURVEY=DSS2+Red&Position=M 82&pixels=800,600"
+                      "&Size=0.3333,0.2500&Rotation=-0");
+
+  form.Set(Field::Target, "").Position("12", "0", "0", "-30", "30", "0");
+  EXPECT_EQ(RunToAddress(form, true),
+            kSurvey + "&SURVEY=DSS2+Blue&SURVEY=DSS2+Red&Position=180.0000+-30.5000"
+                      "&pixels=800,600&Size=0.3333,0.2500&Rotation=-0");
+}
+
+struct FragmentCase {
+  const char* what;
+  std::function<void(FakeForm&)> change;
+  std::string expected;  // the part after the query start
+};
+
+TEST(SurveyQuery, FragmentsCarryTheTextsAsTheRulesSay) {
+  const FragmentCase cases[] = {
+      {"blank name counts as a name, position fields ignored",
+       [](FakeForm& f) { f.Set(Field::Target, "   ").Position("x", "", "", "", "", ""); },
+       "&SURVEY=DSS2+Blue&SURVEY=DSS2+Red&Position=   &pixels=800,600&Size=0.3333,0.2500&Rotation=-0"},
+      {"name passed as typed",
+       [](FakeForm& f) { f.Set(Field::Target, " NGC 1+2&x "); },
+       "&SURVEY=DSS2+Blue&SURVEY=DSS2+Red&Position= NGC 1+2&x &pixels=800,600&Size=0.3333,0.2500&Rotation=-0"},
+      {"sign in rotation stays after the fixed minus",
+       [](FakeForm& f) { f.Set(Field::Rotation, " +5"); },
+       "&SURVEY=DSS2+Blue&SURVEY=DSS2+Red&Position=M 82&pixels=800,600&Size=0.3333,0.2500&Rotation=-+5"},
+      {"empty height: fragment ends in the comma, angular height zero",
+       [](FakeForm& f) { f.Set(Field::ImageHeight, ""); },
+       "&SURVEY=DSS2+Blue&SURVEY=DSS2+Red&Position=M 82&pixels=800,&Size=0.3333,0.0000&Rotation=-0"},
+      {"height not a number is read as far as it goes",
+       [](FakeForm& f) { f.Set(Field::ImageHeight, " 1.2e3 px"); },
+       "&SURVEY=DSS2+Blue&SURVEY=DSS2+Red&Position=M 82&pixels=800,1.2e3 px&Size=0.3333,0.0050&Rotation=-0"},
+      {"hex width travels as typed but counts as zero",
+       [](FakeForm& f) { f.Set(Field::ImageSize, "$320"); },
+       "&SURVEY=DSS2+Blue&SURVEY=DSS2+Red&Position=M 82&pixels=$320,600&Size=0.0000,0.2500&Rotation=-0"},
+      {"negative scale gives negative sizes",
+       [](FakeForm& f) { f.Set(Field::ImageScale, "-1.5"); },
+       "&SURVEY=DSS2+Blue&SURVEY=DSS2+Red&Position=M 82&pixels=800,600&Size=-0.3333,-0.2500&Rotation=-0"},
+      {"infinite scale",
+       [](FakeForm& f) { f.Set(Field::ImageScale, "1e6000"); },
+       "&SURVEY=DSS2+Blue&SURVEY=DSS2+Red&Position=M 82&pixels=800,600&Size=+Inf,+Inf&Rotation=-0"},
+      {"filters in list order, blanks as plus signs",
+       [](FakeForm& f) {
+         for (bool& c : f.checked) c = false;
+         f.checked[10] = f.checked[8] = f.checked[6] = f.checked[0] = f.checked[1] = true;
+       },
+       "&SURVEY=DSS&SURVEY=DSS1+Blue&SURVEY=SDSSdr7g&SURVEY=SDSSdr7r&SURVEY=SDSSdr7z&Position=M 82"
+       "&pixels=800,600&Size=0.3333,0.2500&Rotation=-0"},
+      {"rotation at both ends of its range",
+       [](FakeForm& f) { f.Set(Field::Rotation, "360.00001"); },
+       "&SURVEY=DSS2+Blue&SURVEY=DSS2+Red&Position=M 82&pixels=800,600&Size=0.3333,0.2500&Rotation=-360.00001"},
+      {"trimmed pixel texts",
+       [](FakeForm& f) { f.Set(Field::ImageSize, "  800").Set(Field::ImageHeight, "\t600 \r\n"); },
+       // the angular height comes from the untrimmed text, which a tab ends
+       "&SURVEY=DSS2+Blue&SURVEY=DSS2+Red&Position=M 82&pixels=800,600&Size=0.3333,0.0000&Rotation=-0"},
+  };
+  for (const auto& c : cases) {
+    FakeForm form = SurveyExample();
+    c.change(form);
+    EXPECT_EQ(RunToAddress(form, true), kSurvey + c.expected) << c.what;
+  }
+}
+
+TEST(SurveyQuery, ACoordinateRunThenANameRunCarriesOnlyTheName) {
+  FakeForm form = SurveyExample();
+  form.Set(Field::Target, "").Position("12", "0", "0", "-30", "30", "0");
+  RunToAddress(form, true);
+  form.Set(Field::Target, "M 1");
+  EXPECT_EQ(RunToAddress(form, true),
+            kSurvey + "&SURVEY=DSS2+Blue&SURVEY=DSS2+Red&Position=M 1&pixels=800,600"
+                      "&Size=0.3333,0.2500&Rotation=-0");
+}
+
+struct MessageCase {
+  const char* what;
+  std::function<void(FakeForm&)> change;
+  std::string message;
+};
+
+TEST(SurveyQuery, ShowsTheMessageOfTheLastFailingCheck) {
+  const MessageCase cases[] = {
+      {"position first and alone",
+       [](FakeForm& f) {
+         f.Set(Field::Target, "").Position("12", "0", "", "0", "0", "0");
+         f.Set(Field::ImageSize, "x").Set(Field::Rotation, "400");
+         for (bool& c : f.checked) c = false;
+       },
+       kPositionMessage},
+      {"width bad and no filter: the filter message",
+       [](FakeForm& f) {
+         f.Set(Field::ImageSize, "80.0");
+         for (bool& c : f.checked) c = false;
+       },
+       "No filter(s) selected."},
+      {"width", [](FakeForm& f) { f.Set(Field::ImageSize, "800 "); }, "Image Size is not numeric."},
+      {"scale", [](FakeForm& f) { f.Set(Field::ImageScale, "1,5"); }, "Image Scale is not numeric."},
+      {"scale bad and rotation 400",
+       [](FakeForm& f) { f.Set(Field::ImageScale, "abc").Set(Field::Rotation, "400"); },
+       "Camera Rotation is out of range."},
+      {"rotation not a number", [](FakeForm& f) { f.Set(Field::Rotation, ""); },
+       "Camera Rotation is not numeric."},
+      {"rotation below zero", [](FakeForm& f) { f.Set(Field::Rotation, "-0.001"); },
+       "Camera Rotation is out of range."},
+      {"rotation just above 360", [](FakeForm& f) { f.Set(Field::Rotation, "360.0001"); },
+       "Camera Rotation is out of range."},
+      {"rotation -inf", [](FakeForm& f) { f.Set(Field::Rotation, "-1e6000"); },
+       "Camera Rotation is out of range."},
+  };
+  for (const auto& c : cases) {
+    FakeForm form = SurveyExample();
+    c.change(form);
+    RecordingServices services;
+    RunQuery(form, services, true);
+    EXPECT_TRUE(services.opened.empty()) << c.what;
+    ASSERT_EQ(services.data_errors.size(), 1u) << c.what;
+    EXPECT_EQ(services.data_errors[0], c.message) << c.what;
+  }
+}
+
+TEST(SurveyQuery, PositionMessageHasCrLfLineBreaks) {
+  EXPECT_STREQ(kPositionMessage,
+               "Error in RA and/or DEC data.\r\n\r\nNote:\r\n"
+               "Only sec's may be a decimal all others must be an integer.");
+}
+
+struct FailureCase {
+  const char* what;
+  std::function<void(FakeForm&)> change;
+  const char* failure;
+};
+
+TEST(SurveyQuery, FloatingPointFailuresEndTheRunWithoutOpening) {
+  const FailureCase cases[] = {
+      {"scale beyond extended", [](FakeForm& f) { f.Set(Field::ImageScale, "1e5000"); },
+       "Floating point overflow"},
+      {"rotation beyond single", [](FakeForm& f) { f.Set(Field::Rotation, "1e39"); },
+       "Floating point overflow"},
+      {"scale beyond single", [](FakeForm& f) { f.Set(Field::ImageScale, "1e39"); },
+       "Floating point overflow"},
+      {"height beyond single", [](FakeForm& f) { f.Set(Field::ImageHeight, "99999999999999999999999999999999999999999"); },
+       "Floating point overflow"},
+      {"angular size beyond single",
+       [](FakeForm& f) { f.Set(Field::ImageSize, "2147483647").Set(Field::ImageScale, "3e38"); },
+       "Floating point overflow"},
+      {"zero width times infinite scale",
+       [](FakeForm& f) { f.Set(Field::ImageSize, "0").Set(Field::ImageScale, "1e6000"); },
+       "Invalid floating point operation"},
+      {"height read as zero times infinite scale",
+       [](FakeForm& f) { f.Set(Field::ImageHeight, "").Set(Field::ImageScale, "1e6000"); },
+       "Invalid floating point operation"},
+      {"width invalid comes before height overflow",
+       [](FakeForm& f) {
+         f.Set(Field::ImageSize, "0").Set(Field::ImageScale, "0e6000").Set(Field::ImageHeight, "1e39");
+       },
+       "Invalid floating point operation"},
+      {"dec seconds in the position",
+       [](FakeForm& f) { f.Set(Field::Target, "").Position("1", "0", "0", "1", "0", "1e39"); },
+       "Floating point overflow"},
+  };
+  for (const auto& c : cases) {
+    FakeForm form = SurveyExample();
+    c.change(form);
+    RecordingServices services;
+    try {
+      RunQuery(form, services, true);
+      ADD_FAILURE() << c.what << ": no failure";
+    } catch (const FloatingPointError& e) {
+      EXPECT_STREQ(e.what(), c.failure) << c.what;
+    }
+    EXPECT_TRUE(services.opened.empty()) << c.what;
+    EXPECT_TRUE(services.data_errors.empty()) << c.what;
+  }
+}
+
+FakeForm ChartExample() {
+  FakeForm form;
+  form.Position("12", "0", "0", "-30", "30", "0")
+      .Set(Field::ImageSize, "800")
+      .Set(Field::ImageHeight, "600")
+      .Set(Field::ImageScale, "0.4");
+  return form;
+}
+
+TEST(ChartQuery, WorkedExampleAndTextsAsTyped) {
+  const FragmentCase cases[] = {
+      {"worked example", [](FakeForm&) {}, "ra=180.0000&dec=-30.5000&scale=0.4&width=800&height=600"},
+      {"name, rotation and filters play no part",
+       [](FakeForm& f) {
+         f.Set(Field::Target, "M 82").Set(Field::Rotation, "abc");
+         f.checked[2] = true;
+       },
+       "ra=180.0000&dec=-30.5000&scale=0.4&width=800&height=600"},
+      {"scale travels as typed, trimmed",
+       [](FakeForm& f) { f.Set(Field::ImageScale, "  +0.40e0"); },
+       "ra=180.0000&dec=-30.5000&scale=+0.40e0&width=800&height=600"},
+      {"a huge scale is never converted",
+       [](FakeForm& f) { f.Set(Field::ImageScale, "1e4000"); },
+       "ra=180.0000&dec=-30.5000&scale=1e4000&width=800&height=600"},
+      {"empty height", [](FakeForm& f) { f.Set(Field::ImageHeight, ""); },
+       "ra=180.0000&dec=-30.5000&scale=0.4&width=800&height="},
+      {"width with leading blanks", [](FakeForm& f) { f.Set(Field::ImageSize, "   800"); },
+       "ra=180.0000&dec=-30.5000&scale=0.4&width=800&height=600"},
+  };
+  for (const auto& c : cases) {
+    FakeForm form = ChartExample();
+    c.change(form);
+    EXPECT_EQ(RunToAddress(form, false), kChart + c.expected) << c.what;
+    EXPECT_EQ(BaseAddress, kChart + c.expected) << c.what;
+  }
+}
+
+TEST(ChartQuery, MessagesAndFailures) {
+  const MessageCase cases[] = {
+      {"name without position",
+       [](FakeForm& f) { f.Set(Field::Target, "M 82").Position("", "", "", "", "", ""); },
+       kPositionMessage},
+      {"position alone even with bad width and scale",
+       [](FakeForm& f) { f.Set(Field::Deg, "1.5").Set(Field::ImageSize, "x").Set(Field::ImageScale, "y"); },
+       kPositionMessage},
+      {"width and scale: the last", [](FakeForm& f) { f.Set(Field::ImageSize, "x").Set(Field::ImageScale, "y"); },
+       "Image Scale is not numeric."},
+      {"width", [](FakeForm& f) { f.Set(Field::ImageSize, "8e2"); }, "Image Size is not numeric."},
+  };
+  for (const auto& c : cases) {
+    FakeForm form = ChartExample();
+    c.change(form);
+    RecordingServices services;
+    RunQuery(form, services, false);
+    EXPECT_TRUE(services.opened.empty()) << c.what;
+    ASSERT_EQ(services.data_errors.size(), 1u) << c.what;
+    EXPECT_EQ(services.data_errors[0], c.message) << c.what;
+  }
+  FakeForm form = ChartExample();
+  form.Set(Field::ImageScale, "1e5000");
+  RecordingServices services;
+  EXPECT_THROW(RunQuery(form, services, false), FloatOverflowError);
+  EXPECT_TRUE(services.opened.empty());
+}
+
+}  // namespace
+}  // namespace nocturo
