@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QImage>
+
+class QLabel;
+
+// Decodes a baseline JPEG with libjpeg; a null image when it cannot.
+QImage DecodeJpeg(const unsigned char* data, size_t size);
+
+// Puts the embedded about picture into `image`, drawn from its top-left.
+void ShowAboutPicture(QLabel* image);

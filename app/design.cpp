@@ -1,0 +1,102 @@
+#include "design.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSet>
+
+namespace {
+
+// Stand-ins for the designed faces, and the designed heights in pixels.
+constexpr const char kStandInFamily[] = "DejaVu Sans";
+
+int PixelHeight(qreal points) {
+  if (points <= 8.5) return 11;
+  if (points <= 10.5) return 13;
+  return 16;
+}
+
+QFont StandIn(const QFont& designed) {
+  QFont f(kStandInFamily);
+  f.setPixelSize(PixelHeight(designed.pointSizeF()));
+  f.setBold(designed.bold());
+  f.setStyleHint(QFont::SansSerif);
+  return f;
+}
+
+int AccessKeyIndex(const QString& caption) {
+  for (int i = 0; i + 1 < caption.size(); ++i) {
+    if (caption[i] != '&') continue;
+    if (caption[i + 1] == '&') {
+      ++i;
+      continue;
+    }
+    return i + 1;
+  }
+  return -1;
+}
+
+}  // namespace
+
+QStringList WithAccessKeys(const QStringList& captions) {
+  QSet<QChar> used;
+  for (const QString& c : captions) {
+    const int k = AccessKeyIndex(c);
+    if (k >= 0) used.insert(c[k].toUpper());
+  }
+  QStringList result;
+  for (const QString& c : captions) {
+    if (AccessKeyIndex(c) >= 0) {
+      result << c;
+      continue;
+    }
+    QString with = c;
+    for (int i = 0; i < c.size(); ++i) {
+      if (c[i] == '&') {  // skip the literal pair
+        ++i;
+        continue;
+      }
+      if (!c[i].isLetterOrNumber() || used.contains(c[i].toUpper())) continue;
+      used.insert(c[i].toUpper());
+      with.insert(i, '&');
+      break;
+    }
+    result << with;
+  }
+  return result;
+}
+
+void AssignMenuAccessKeys(QMenuBar* bar) {
+  auto assign = [](const QList<QAction*>& actions) {
+    QStringList captions;
+    for (QAction* a : actions) captions << a->text();
+    const QStringList keyed = WithAccessKeys(captions);
+    for (int i = 0; i < actions.size(); ++i) actions[i]->setText(keyed[i]);
+  };
+  assign(bar->actions());
+  for (QAction* a : bar->actions()) {
+    if (a->menu()) assign(a->menu()->actions());
+  }
+}
+
+void ApplyDesign(QMainWindow* window) {
+  window->setFont(StandIn(window->font()));
+  for (QWidget* w : window->findChildren<QWidget*>()) {
+    if (w->testAttribute(Qt::WA_SetFont)) w->setFont(StandIn(w->font()));
+  }
+  // Auto-sized labels follow their text on one line.
+  for (QLabel* label : window->findChildren<QLabel*>()) {
+    if (!label->property("autoSize").toBool()) continue;
+    const QFontMetrics m(label->font());
+    label->resize(m.horizontalAdvance(label->text()) + 2, m.height());
+  }
+  if (auto* rule = window->findChild<QWidget*>("Splitter1")) {
+    QPalette p = rule->palette();
+    p.setColor(QPalette::Window, p.color(QPalette::ToolTipText));
+    rule->setPalette(p);
+    rule->setAutoFillBackground(true);
+  }
+  AssignMenuAccessKeys(window->menuBar());
+}

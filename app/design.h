@@ -1,0 +1,17 @@
+// What the stored design cannot say on this platform: font stand-ins at the
+// designed pixel heights, labels sized to their text, the rule's colour and
+// the menu's automatic access keys.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QMainWindow;
+class QMenuBar;
+
+void ApplyDesign(QMainWindow* window);
+
+// Gives each caption without an access key the first letter that none of
+// its siblings uses. "&&" is a literal ampersand, not an access key.
+QStringList WithAccessKeys(const QStringList& captions);
+void AssignMenuAccessKeys(QMenuBar* bar);

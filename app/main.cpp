@@ -1,0 +1,16 @@
+#include <QIcon>
+
+#include "application.h"
+#include "unit1.h"
+
+int main(int argc, char** argv) {
+  if (!PrepareDisplay()) return 1;
+  NocturoApplication app(argc, argv);
+  ApplyApplicationLook();
+  QApplication::setWindowIcon(QIcon(":/nocturo.png"));
+  new TForm1;
+  Form1->show();
+  const int status = app.exec();
+  delete Form1;
+  return status;
+}

@@ -1,0 +1,29 @@
+#include "qt_services.h"
+
+#include <QMessageBox>
+
+#include "unit1.h"
+
+namespace {
+
+void ShowErrorBox(const char* caption, const std::string& text) {
+  // Messages break lines with CR LF; the box wants plain line feeds.
+  QString shown = QString::fromStdString(text);
+  shown.replace("\r\n", "\n");
+  QMessageBox box(QMessageBox::Critical, QString::fromUtf8(caption), shown, QMessageBox::Ok,
+                  Form1);
+  box.setWindowModality(Qt::WindowModal);
+  box.exec();
+}
+
+}  // namespace
+
+void QtDesktopServices::Open(const std::string& text) { nocturo::OpenWithDesktop(text); }
+
+void QtDesktopServices::ShowDataError(const std::string& message) {
+  ShowErrorBox(nocturo::kDataErrorCaption, message);
+}
+
+void QtDesktopServices::ShowErrorReport(const std::string& message) {
+  ShowErrorBox(nocturo::kApplicationTitle, nocturo::ErrorReportText(message));
+}

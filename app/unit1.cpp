@@ -1,0 +1,293 @@
+#include "unit1.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QScreen>
+#include <QWindow>
+
+#include <climits>
+#include <unistd.h>
+
+#include "about_picture.h"
+#include "design.h"
+#include "qt_services.h"
+#include "query/query.h"
+#include "settings/form_settings.h"
+
+#ifndef NOCTURO_HOME_PAGE
+#define NOCTURO_HOME_PAGE "https://veldmark.example/"
+#endif
+
+TForm1* Form1 = nullptr;
+std::array<QCheckBox*, 11> FilterBoxes{};
+
+namespace {
+
+nocturo::DesktopServices* g_services = nullptr;
+
+// Routes the window's close requests and the Enter key of the nine fields
+// to the handlers, so that TForm1 itself overrides nothing.
+class FormEvents : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Close && watched == Form1) {
+      Form1->FormClose(static_cast<QCloseEvent*>(event));
+      return true;
+    }
+    if (event->type() == QEvent::KeyPress) {
+      if (auto* edit = qobject_cast<QLineEdit*>(watched)) {
+        return Form1->ed_HrKeyPress(edit, static_cast<QKeyEvent*>(event));
+      }
+    }
+    return false;
+  }
+};
+
+// The window's fields as the query code reads them.
+class FormFields : public nocturo::QueryFields {
+ public:
+  std::string FieldText(nocturo::Field f) override {
+    return Edit(f)->text().toStdString();
+  }
+  bool FilterChecked(int index) override { return FilterBoxes[index]->isChecked(); }
+  std::string FilterCaption(int index) override {
+    return FilterBoxes[index]->text().toStdString();
+  }
+  void ProcessPendingEvents() override { QCoreApplication::processEvents(); }
+
+ private:
+  static QLineEdit* Edit(nocturo::Field f) {
+    using nocturo::Field;
+    switch (f) {
+      case Field::Target: return Form1->ed_Target;
+      case Field::Hr: return Form1->ed_Hr;
+      case Field::RaMin: return Form1->ed_RaMin;
+      case Field::RaSec: return Form1->ed_RaSec;
+      case Field::Deg: return Form1->ed_Deg;
+      case Field::DecMin: return Form1->ed_DecMin;
+      case Field::DecSec: return Form1->Ed_DecSec;
+      case Field::ImageSize: return Form1->ed_ImageSize;
+      case Field::ImageHeight: return Form1->Ed_imageHeight;
+      case Field::ImageScale: return Form1->ed_ImageScale;
+      case Field::Rotation: return Form1->ed_Rotation;
+    }
+    return Form1->ed_Target;
+  }
+};
+
+}  // namespace
+
+nocturo::DesktopServices& AppServices() {
+  static QtDesktopServices qt_services;
+  return g_services ? *g_services : qt_services;
+}
+
+void SetAppServices(nocturo::DesktopServices* services) { g_services = services; }
+
+void ReportFailure(const char* message) { AppServices().ShowErrorReport(message); }
+
+std::string ExecutableFolder() {
+  char path[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return "./";
+  std::string folder(path, static_cast<size_t>(n));
+  return folder.substr(0, folder.rfind('/') + 1);
+}
+
+TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
+  Form1 = this;
+  setupUi(this);
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                 Qt::WindowCloseButtonHint);
+  ApplyDesign(this);
+
+  auto* events = new FormEvents(this);
+  installEventFilter(events);
+  for (QLineEdit* e : {ed_Hr, ed_RaMin, ed_RaSec, ed_Deg, ed_DecMin, Ed_DecSec, ed_ImageSize,
+                       ed_ImageScale, ed_Rotation}) {
+    e->installEventFilter(events);
+  }
+  connect(About1, &QAction::triggered, this, &TForm1::About1Click);
+  connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+  connect(SelectFilters1, &QAction::triggered, this, &TForm1::SelectFilters1Click);
+  connect(Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
+  connect(Exit1, &QAction::triggered, this, &TForm1::Exit1Click);
+  connect(SeperateBWImages1, &QAction::triggered, this, &TForm1::SeperateBWImages1Click);
+  connect(CombinedSDSSDR7Color1, &QAction::triggered, this, &TForm1::CombinedSDSSDR7Color1Click);
+  connect(btnClear, &QPushButton::clicked, this, &TForm1::btnClearClick);
+  connect(Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
+  connect(onTopBox, &QCheckBox::clicked, this, &TForm1::onTopBoxClick);
+  connect(Help1, &QAction::triggered, this, &TForm1::Help1Click);
+  connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+  connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+
+  FormCreate();
+}
+
+void ArrangeScreens() {
+  QWidget* client = Form1->centralWidget();
+  client->setFixedSize(Form1->Panel1->width(), Form1->Panel1->height());
+  Form1->setFixedSize(client->width(), Form1->menuBar()->sizeHint().height() + client->height());
+  Form1->Panel1->setFrameShape(QFrame::NoFrame);
+  Form1->filterPanel->setFrameShape(QFrame::NoFrame);
+  Form1->Splitter1->setGeometry(0, 0, client->width(), 1);
+  const QRect below_rule(0, 1, client->width(), client->height() - 1);
+  Form1->Panel1->setGeometry(below_rule);
+  Form1->filterPanel->setGeometry(below_rule);
+  Form1->Panel1->show();
+  Form1->Panel2->move(Form1->Panel2->x(), (client->height() - Form1->Panel2->height()) / 2);
+  Form1->Panel2->move((client->width() - Form1->Panel2->width()) / 2, Form1->Panel2->y());
+  Form1->Panel2->hide();
+  Form1->filterPanel->hide();
+}
+
+void TForm1::FormCreate() {
+  ArrangeScreens();
+  FilterBoxes = {CheckBox1, CheckBox2, CheckBox3, CheckBox4,  CheckBox5, CheckBox6,
+                 CheckBox7, CheckBox8, CheckBox9, CheckBox10, CheckBox11};
+  for (QCheckBox* box : FilterBoxes) box->setChecked(false);
+  LoadSettings();
+  SeperateBWImages1->setChecked(true);
+  CombinedSDSSDR7Color1->setChecked(false);
+  ed_Target->show();
+  Label1->show();
+  ed_Rotation->show();
+  Label16->show();
+  Label27->hide();
+  nocturo::BaseAddress = nocturo::SurveyQueryStart();
+}
+
+void TForm1::FormClose(QCloseEvent* event) {
+  try {
+    SaveSettings();
+  } catch (const std::exception& failure) {
+    event->ignore();  // the window stays open; a later close saves again
+    ReportFailure(failure.what());
+    return;
+  }
+  event->accept();
+  QCoreApplication::quit();
+}
+
+void TForm1::About1Click() {
+  Panel1->hide();
+  filterPanel->hide();
+  if (Image1->pixmap().isNull()) ShowAboutPicture(Image1);  // decoded when first needed
+  Panel2->show();
+  Button2->setFocus();
+}
+
+void TForm1::Button2Click() {
+  Panel1->show();
+  Panel2->hide();
+}
+
+void TForm1::SelectFilters1Click() {
+  Panel1->hide();
+  filterPanel->show();
+  Panel2->hide();
+}
+
+void TForm1::Button5Click() {
+  Panel1->show();
+  filterPanel->hide();
+  Panel2->hide();
+}
+
+void TForm1::Exit1Click() { close(); }
+
+void TForm1::SeperateBWImages1Click() {
+  SeperateBWImages1->setChecked(true);
+  CombinedSDSSDR7Color1->setChecked(false);
+  ed_Target->show();
+  Label1->show();
+  ed_Rotation->show();
+  Label16->show();
+  Label27->hide();
+  SelectFilters1->setEnabled(true);
+  GroupBox2->setTitle("Output = B&&W");
+}
+
+void TForm1::CombinedSDSSDR7Color1Click() {
+  SeperateBWImages1->setChecked(false);
+  CombinedSDSSDR7Color1->setChecked(true);
+  ed_Target->hide();
+  Label1->hide();
+  ed_Rotation->hide();
+  Label16->hide();
+  Label27->show();
+  SelectFilters1->setEnabled(false);
+  GroupBox2->setTitle("Output = DR7 Color");
+}
+
+void TForm1::btnClearClick() {
+  for (QLineEdit* e : {ed_Target, ed_Hr, ed_RaMin, ed_RaSec, ed_Deg, ed_DecMin, Ed_DecSec}) {
+    e->clear();
+  }
+}
+
+void TForm1::Button4Click() {
+  for (QCheckBox* box : FilterBoxes) box->setChecked(false);
+}
+
+void TForm1::onTopBoxClick() {
+  const bool on_top = onTopBox->isChecked();
+  Qt::WindowFlags flags = windowFlags();
+  flags.setFlag(Qt::WindowStaysOnTopHint, on_top);
+  // Change the flag on the native window in place: going through
+  // setWindowFlags would hide and re-create it.
+  overrideWindowFlags(flags);
+  if (QWindow* native = windowHandle()) native->setFlags(flags);
+  QCoreApplication::processEvents();
+}
+
+bool TForm1::ed_HrKeyPress(QLineEdit* sender, QKeyEvent* key) {
+  Q_UNUSED(sender);
+  if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
+  QWidget* start = QApplication::focusWidget();
+  if (!start) return true;
+  QWidget* next = start;
+  do {
+    next = next->nextInFocusChain();
+    if ((next->focusPolicy() & Qt::TabFocus) && next->window() == this && next->isVisible() &&
+        next->isEnabled()) {
+      next->setFocus(Qt::TabFocusReason);
+      break;
+    }
+  } while (next != start);
+  return true;
+}
+
+void TForm1::Help1Click() { AppServices().Open(ExecutableFolder() + "nocturo.pdf"); }
+
+void TForm1::Button3Click() { AppServices().Open(NOCTURO_HOME_PAGE); }
+
+void TForm1::Button1Click() {
+  // A click that arrives while a run is processing pending events waits
+  // for that run to end, so runs never share the module's fragments.
+  if (running_) {
+    ++runs_waiting_;
+    return;
+  }
+  running_ = true;
+  struct EndOfRun {
+    bool& running;
+    ~EndOfRun() { running = false; }
+  } end_of_run{running_};
+  FormFields fields;
+  for (;;) {
+    try {
+      nocturo::RunQuery(fields, AppServices(), SeperateBWImages1->isChecked());
+    } catch (const nocturo::FloatingPointError& failure) {
+      ReportFailure(failure.what());
+    }
+    if (runs_waiting_ == 0) break;
+    --runs_waiting_;
+  }
+}

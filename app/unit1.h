@@ -1,0 +1,64 @@
+// The main window's module: TForm1 with its handlers, the one instance Form1,
+// FilterBoxes and ArrangeScreens.
+#pragma once
+
+#include <QMainWindow>
+#include <array>
+
+#include "ui_unit1.h"
+
+class QCheckBox;
+class QCloseEvent;
+class QKeyEvent;
+class QLineEdit;
+
+namespace nocturo {
+class DesktopServices;
+}
+
+class TForm1 : public QMainWindow, public Ui::TForm1 {
+  Q_OBJECT
+
+ public:
+  explicit TForm1(QWidget* parent = nullptr);
+
+ public slots:
+  void FormCreate();
+  void FormClose(QCloseEvent* event);
+  void About1Click();
+  void Button2Click();
+  void SelectFilters1Click();
+  void Button5Click();
+  void Exit1Click();
+  void SeperateBWImages1Click();
+  void CombinedSDSSDR7Color1Click();
+  void btnClearClick();
+  void Button4Click();
+  void onTopBoxClick();
+  void Help1Click();
+  void Button3Click();
+  void Button1Click();
+
+ public:
+  // Returns true when the key was Enter and has been turned into a focus move.
+  bool ed_HrKeyPress(QLineEdit* sender, QKeyEvent* key);
+
+ private:
+  int runs_waiting_ = 0;
+  bool running_ = false;
+};
+
+extern TForm1* Form1;
+extern std::array<QCheckBox*, 11> FilterBoxes;
+
+void ArrangeScreens();
+
+// The services that the window's commands use; tests put recorders here.
+nocturo::DesktopServices& AppServices();
+void SetAppServices(nocturo::DesktopServices* services);
+
+// The general error report for a failure that escaped a command.
+void ReportFailure(const char* message);
+
+// Folder of the running executable, with its trailing separator.
+std::string ExecutableFolder();

@@ -1,0 +1,277 @@
+#include "ini_file.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace nocturo {
+
+void (*TIniFile::before_replace_hook)() = nullptr;
+
+namespace {
+
+std::string_view TrimBlanks(std::string_view s) {
+  size_t b = 0, e = s.size();
+  while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
+  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
+  return s.substr(b, e - b);
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+bool IsComment(std::string_view line) {
+  const std::string_view t = TrimBlanks(line);
+  return !t.empty() && t[0] == ';';
+}
+
+// "[ name ]" gives "name".
+bool SectionName(std::string_view line, std::string_view* name) {
+  const std::string_view t = TrimBlanks(line);
+  if (t.empty() || t[0] != '[') return false;
+  const size_t close = t.find(']');
+  if (close == std::string_view::npos) return false;
+  *name = TrimBlanks(t.substr(1, close - 1));
+  return true;
+}
+
+// A key line: the key trimmed, and where its value starts.
+bool KeyLine(std::string_view line, std::string_view* key, size_t* value_at) {
+  if (IsComment(line)) return false;
+  const size_t eq = line.find('=');
+  if (eq == std::string_view::npos) return false;
+  *key = TrimBlanks(line.substr(0, eq));
+  *value_at = eq + 1;
+  return !key->empty();
+}
+
+std::string DecodeValue(std::string_view raw) {
+  std::string_view v = TrimBlanks(raw);
+  if (v.size() >= 2 && (v[0] == '"' || v[0] == '\'') && v.back() == v[0]) {
+    v = v.substr(1, v.size() - 2);
+  }
+  if (v.size() > kIniValueLimit) v = v.substr(0, kIniValueLimit);
+  return std::string(v);
+}
+
+// Root may write anything; a file or folder without write bits still
+// counts as read-only, as the file's owner meant it.
+bool Writable(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return false;
+  return access(path.c_str(), W_OK) == 0 && (st.st_mode & 0222) != 0;
+}
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// The file that a write really replaces: symbolic links followed.
+std::string ResolveLinks(const std::string& path) {
+  std::string current = path;
+  for (int depth = 0; depth < 40; ++depth) {
+    struct stat st;
+    if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+    char target[PATH_MAX];
+    const ssize_t n = readlink(current.c_str(), target, sizeof target - 1);
+    if (n <= 0) return current;
+    std::string next(target, static_cast<size_t>(n));
+    current = next[0] == '/' ? next : FolderOf(current) + "/" + next;
+  }
+  return current;
+}
+
+bool WriteAll(int fd, const std::string& data) {
+  size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = write(fd, data.data() + done, data.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string EncodeIniValue(std::string_view value) {
+  std::string v;
+  v.reserve(value.size() + 2);
+  for (size_t i = 0; i < value.size(); ++i) {
+    const char c = value[i];
+    if (c == '\r' && i + 1 < value.size() && value[i + 1] == '\n') continue;  // CR LF is one break
+    v.push_back(c == '\r' || c == '\n' ? ' ' : c);
+  }
+  const bool blank_end = !v.empty() && (v.front() == ' ' || v.front() == '\t' ||
+                                        v.back() == ' ' || v.back() == '\t');
+  const bool quoted_look =
+      v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front();
+  if (blank_end || quoted_look) return '"' + v + '"';
+  return v;
+}
+
+TIniFile::TIniFile(std::string path) : path_(std::move(path)) {}
+
+void TIniFile::Load() {
+  loaded_ = true;
+  lines_.clear();
+  std::ifstream in(path_, std::ios::binary);
+  exists_ = static_cast<bool>(in);
+  if (!exists_) return;
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  const std::string text = buffer.str();
+  const size_t first_lf = text.find('\n');
+  eol_ = first_lf != std::string::npos && first_lf > 0 && text[first_lf - 1] == '\r' ? "\r\n" : "\n";
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t lf = text.find('\n', start);
+    if (lf == std::string::npos) {
+      lines_.push_back(text.substr(start));
+      final_eol_ = false;
+      return;
+    }
+    size_t end = lf;
+    if (end > start && text[end - 1] == '\r') --end;
+    lines_.push_back(text.substr(start, end - start));
+    start = lf + 1;
+  }
+  final_eol_ = true;
+}
+
+std::string TIniFile::ReadString(std::string_view section, std::string_view key,
+                                 std::string_view fallback) {
+  if (!loaded_) Load();
+  bool inside = false, seen = false;
+  for (const std::string& line : lines_) {
+    std::string_view name;
+    if (SectionName(line, &name)) {
+      if (inside) break;  // the first section of that name counts
+      inside = !seen && SameName(name, section);
+      seen = seen || inside;
+      continue;
+    }
+    std::string_view k;
+    size_t value_at;
+    if (inside && KeyLine(line, &k, &value_at) && SameName(k, key)) {
+      return DecodeValue(std::string_view(line).substr(value_at));
+    }
+  }
+  return std::string(fallback);
+}
+
+void TIniFile::Fail() const { throw EIniFileException("Unable to write to " + path_); }
+
+void TIniFile::WriteString(std::string_view section, std::string_view key,
+                           std::string_view value) {
+  if (!loaded_) Load();
+  const std::string encoded = EncodeIniValue(value);
+
+  // Find the section and, within it, the key's first line.
+  long section_line = -1, key_line = -1, last_in_section = -1;
+  for (size_t i = 0; i < lines_.size(); ++i) {
+    std::string_view name;
+    if (SectionName(lines_[i], &name)) {
+      if (section_line >= 0) break;
+      if (SameName(name, section)) {
+        section_line = static_cast<long>(i);
+        last_in_section = section_line;
+      }
+      continue;
+    }
+    if (section_line < 0) continue;
+    if (!TrimBlanks(lines_[i]).empty()) last_in_section = static_cast<long>(i);
+    std::string_view k;
+    size_t value_at;
+    if (key_line < 0 && KeyLine(lines_[i], &k, &value_at) && SameName(k, key)) {
+      key_line = static_cast<long>(i);
+    }
+  }
+
+  std::vector<std::string> updated = lines_;
+  if (key_line >= 0) {
+    std::string& line = updated[static_cast<size_t>(key_line)];
+    line = line.substr(0, line.find('=') + 1) + encoded;
+  } else if (section_line >= 0) {
+    updated.insert(updated.begin() + last_in_section + 1, std::string(key) + "=" + encoded);
+  } else {
+    updated.push_back("[" + std::string(section) + "]");
+    updated.push_back(std::string(key) + "=" + encoded);
+  }
+
+  if (exists_ && updated == lines_) {
+    // Nothing to replace, but a file that may not be written still fails.
+    if (!Writable(ResolveLinks(path_))) Fail();
+    return;
+  }
+  // An added line always ends with a line end; a changed one keeps the file's.
+  const bool final_eol = key_line >= 0 ? final_eol_ : true;
+  std::string contents;
+  for (size_t i = 0; i < updated.size(); ++i) {
+    contents += updated[i];
+    if (i + 1 < updated.size() || final_eol) contents += eol_;
+  }
+  Replace(contents);
+  lines_ = std::move(updated);
+  exists_ = true;
+  final_eol_ = final_eol;
+}
+
+void TIniFile::Replace(const std::string& contents) {
+  const std::string target = ResolveLinks(path_);
+  const std::string folder = FolderOf(target);
+  struct stat old;
+  const bool had_file = stat(target.c_str(), &old) == 0;
+  if (had_file ? !Writable(target) : false) Fail();
+  if (!Writable(folder)) Fail();
+
+  std::string temp = target + ".XXXXXX";
+  const int fd = mkstemp(temp.data());
+  if (fd < 0) Fail();
+  bool ok = WriteAll(fd, contents);
+  if (ok) {
+    if (had_file) {
+      ok = fchmod(fd, old.st_mode & 07777) == 0;
+      if (fchown(fd, old.st_uid, old.st_gid) != 0) {
+        // Ownership is kept where we may; the file stays usable either way.
+      }
+    } else {
+      const mode_t mask = umask(0);
+      umask(mask);
+      ok = fchmod(fd, 0666 & ~mask) == 0;
+    }
+  }
+  ok = ok && fsync(fd) == 0;
+  ok = (close(fd) == 0) && ok;
+  if (ok && before_replace_hook) before_replace_hook();
+  if (!ok || rename(temp.c_str(), target.c_str()) != 0) {
+    unlink(temp.c_str());
+    Fail();
+  }
+  const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  if (dir >= 0) {
+    fsync(dir);
+    close(dir);
+  }
+}
+
+}  // namespace nocturo

@@ -1,0 +1,58 @@
+// A small INI reader and writer with the behaviour the settings rely on:
+// reads never fail and default when anything is missing; each write changes
+// one key's line and replaces the file atomically, or throws.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nocturo {
+
+class EIniFileException : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The longest value a read returns, in bytes.
+inline constexpr size_t kIniValueLimit = 2047;
+
+class TIniFile {
+ public:
+  // Never fails; reads and creates nothing yet.
+  explicit TIniFile(std::string path);
+
+  const std::string& FileName() const { return path_; }
+
+  // The value, or `fallback` when the file, the section or the key is missing.
+  std::string ReadString(std::string_view section, std::string_view key,
+                         std::string_view fallback);
+
+  // Sets one key. The file on disk is replaced atomically; nothing is
+  // written when the text would not change, but a file that may not be
+  // written fails all the same. Throws EIniFileException.
+  void WriteString(std::string_view section, std::string_view key, std::string_view value);
+
+  // Called between writing the temporary file and renaming it over the
+  // settings file; lets tests simulate a crash at the worst moment.
+  static void (*before_replace_hook)();
+
+ private:
+  void Load();
+  [[noreturn]] void Fail() const;
+  void Replace(const std::string& contents);
+
+  std::string path_;
+  bool loaded_ = false;
+  bool exists_ = false;
+  std::vector<std::string> lines_;  // without their line ends
+  std::string eol_ = "\n";
+  bool final_eol_ = true;
+};
+
+// Text as a key line holds it, so that a read gives back `value` exactly
+// (line breaks aside, which become blanks).
+std::string EncodeIniValue(std::string_view value);
+
+}  // namespace nocturo
