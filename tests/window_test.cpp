@@ -1,0 +1,468 @@
+// The real window on the offscreen platform, driven with QTest events.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "app/application.h"
+#include "app/design.h"
+#include "app/unit1.h"
+#include "query/query.h"
+#include "settings/form_settings.h"
+
+namespace {
+
+class RecordingServices : public nocturo::DesktopServices {
+ public:
+  std::vector<std::string> opened, data_errors, reports;
+  void Open(const std::string& text) override { opened.push_back(text); }
+  void ShowDataError(const std::string& m) override { data_errors.push_back(m); }
+  void ShowErrorReport(const std::string& m) override {
+    reports.push_back(nocturo::ErrorReportText(m));
+  }
+};
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+const std::string kSurvey = "https://skyview.gsfc.nasa.gov/cgi-bin/runquery.pl?coordinates=J2000.0";
+
+class Window : public ::testing::Test {
+ public:
+  void SetUp() override {
+    std::remove(SettingsPath().c_str());
+    SetAppServices(&services_);
+  }
+  void Start() {
+    new TForm1;
+    Form1->show();
+    Form1->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1));
+  }
+  void TearDown() override {
+    delete Form1;
+    Form1 = nullptr;
+    SetAppServices(nullptr);
+    chmod(SettingsPath().c_str(), 0644);
+    std::remove(SettingsPath().c_str());
+  }
+  static void Type(QLineEdit* edit, const QString& text) {
+    edit->clear();
+    QTest::keyClicks(edit, text);
+  }
+  static void Click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+  static QWidget* Focused() { return QApplication::focusWidget(); }
+
+  RecordingServices services_;
+};
+
+TEST_F(Window, StartsAsDesigned) {
+  Start();
+  EXPECT_EQ(Form1->windowTitle(), "Nocturo 2.1");
+  EXPECT_EQ(Form1->centralWidget()->size(), QSize(350, 282));
+  EXPECT_EQ(Form1->minimumSize(), Form1->maximumSize()) << "the window must not resize";
+  EXPECT_FALSE(Form1->windowFlags() & Qt::WindowMaximizeButtonHint);
+  EXPECT_TRUE(Form1->Panel1->isVisible());
+  EXPECT_FALSE(Form1->filterPanel->isVisible());
+  EXPECT_FALSE(Form1->Panel2->isVisible());
+  EXPECT_EQ(Form1->Panel2->pos(), QPoint(20, 11));
+  EXPECT_EQ(Form1->Panel1->geometry(), QRect(0, 1, 350, 281));
+  EXPECT_EQ(Form1->Splitter1->geometry(), QRect(0, 0, 350, 1));
+  EXPECT_EQ(Form1->GroupBox2->title(), " OutPut = B&&W");
+  EXPECT_TRUE(Form1->SeperateBWImages1->isChecked());
+  EXPECT_FALSE(Form1->CombinedSDSSDR7Color1->isChecked());
+  EXPECT_TRUE(Form1->SelectFilters1->isEnabled());
+  EXPECT_TRUE(Form1->Label16->isVisible());
+  EXPECT_FALSE(Form1->Label27->isVisible());
+  EXPECT_FALSE(Form1->onTopBox->isChecked());
+  for (QCheckBox* box : FilterBoxes) EXPECT_FALSE(box->isChecked());
+  EXPECT_EQ(FilterBoxes[9], Form1->CheckBox10);
+  EXPECT_EQ(Focused(), Form1->ed_Target);
+  EXPECT_EQ(nocturo::BaseAddress, kSurvey);
+}
+
+TEST_F(Window, MenuCaptionsGetFreeAccessKeys) {
+  EXPECT_EQ(WithAccessKeys({"Select OutPut Type", "Select &Filters", "&Help", "&About", "&Exit"}),
+            QStringList({"&Select OutPut Type", "Select &Filters", "&Help", "&About", "&Exit"}));
+  EXPECT_EQ(WithAccessKeys({"Separate B&&W Images", "Combined SDSS-DR7 Color"}),
+            QStringList({"&Separate B&&W Images", "&Combined SDSS-DR7 Color"}));
+  EXPECT_EQ(WithAccessKeys({"Sa", "Sb", "&Ab"}), QStringList({"&Sa", "S&b", "&Ab"}));
+}
+
+TEST_F(Window, ScreensSwitchAsTheMenuAndButtonsSay) {
+  Start();
+  auto shown = [] {
+    return std::string(Form1->Panel1->isVisible() ? "main" : "") +
+           (Form1->filterPanel->isVisible() ? "filter" : "") +
+           (Form1->Panel2->isVisible() ? "about" : "");
+  };
+  Form1->About1->trigger();
+  EXPECT_EQ(shown(), "about");
+  EXPECT_EQ(Focused(), Form1->Button2);
+  EXPECT_FALSE(Form1->Image1->pixmap().isNull()) << "the about picture was not decoded";
+  EXPECT_EQ(Form1->Image1->pixmap().size(), QSize(310, 259));
+  Click(Form1->Button2);
+  EXPECT_EQ(shown(), "main");
+  Form1->SelectFilters1->trigger();
+  EXPECT_EQ(shown(), "filter");
+  Form1->About1->trigger();
+  Click(Form1->Button2);  // back to the main screen, not to the filters
+  EXPECT_EQ(shown(), "main");
+  Form1->About1->trigger();
+  Form1->SelectFilters1->trigger();  // straight from the about screen
+  EXPECT_EQ(shown(), "filter");
+  Click(Form1->Button5);
+  EXPECT_EQ(shown(), "main");
+}
+
+TEST_F(Window, OutputTypesShowTheirFieldsAndKeepTexts) {
+  Start();
+  Type(Form1->ed_Target, "M 82");
+  Type(Form1->ed_Rotation, "15");
+  Form1->CheckBox3->setChecked(true);
+  Form1->SelectFilters1->trigger();
+
+  Form1->CombinedSDSSDR7Color1->trigger();
+  EXPECT_TRUE(Form1->filterPanel->isVisible()) << "the shown screen must stay";
+  EXPECT_FALSE(Form1->SeperateBWImages1->isChecked());
+  EXPECT_TRUE(Form1->CombinedSDSSDR7Color1->isChecked());
+  EXPECT_FALSE(Form1->SelectFilters1->isEnabled());
+  EXPECT_EQ(Form1->GroupBox2->title(), "Output = DR7 Color");
+  Click(Form1->Button5);
+  EXPECT_FALSE(Form1->ed_Target->isVisible());
+  EXPECT_FALSE(Form1->Label1->isVisible());
+  EXPECT_FALSE(Form1->ed_Rotation->isVisible());
+  EXPECT_FALSE(Form1->Label16->isVisible());
+  EXPECT_TRUE(Form1->Label27->isVisible());
+  Form1->SelectFilters1->trigger();  // disabled: nothing happens
+  EXPECT_TRUE(Form1->Panel1->isVisible());
+  QTest::keyClick(Form1, Qt::Key_F, Qt::AltModifier);
+  EXPECT_TRUE(Form1->Panel1->isVisible());
+
+  Form1->SeperateBWImages1->trigger();
+  EXPECT_EQ(Form1->GroupBox2->title(), "Output = B&&W");
+  EXPECT_TRUE(Form1->SelectFilters1->isEnabled());
+  EXPECT_TRUE(Form1->ed_Target->isVisible());
+  EXPECT_EQ(Form1->ed_Target->text(), "M 82");
+  EXPECT_EQ(Form1->ed_Rotation->text(), "15");
+  EXPECT_TRUE(Form1->CheckBox3->isChecked());
+  QTest::keyClick(Form1, Qt::Key_F, Qt::AltModifier);
+  EXPECT_TRUE(Form1->filterPanel->isVisible()) << "Alt+F opens the filter screen";
+}
+
+TEST_F(Window, ClearEmptiesThePositionAndClearAllTheFilters) {
+  Start();
+  QLineEdit* cleared[] = {Form1->ed_Target, Form1->ed_Hr,     Form1->ed_RaMin, Form1->ed_RaSec,
+                          Form1->ed_Deg,    Form1->ed_DecMin, Form1->Ed_DecSec};
+  QLineEdit* kept[] = {Form1->ed_ImageSize, Form1->Ed_imageHeight, Form1->ed_ImageScale,
+                       Form1->ed_Rotation};
+  for (QLineEdit* e : cleared) Type(e, "1");
+  for (QLineEdit* e : kept) Type(e, "2");
+  Form1->CheckBox7->setChecked(true);
+  Form1->CombinedSDSSDR7Color1->trigger();  // also empties the hidden name
+  Click(Form1->btnClear);
+  for (QLineEdit* e : cleared) EXPECT_EQ(e->text(), "") << e->objectName().toStdString();
+  for (QLineEdit* e : kept) EXPECT_EQ(e->text(), "2") << e->objectName().toStdString();
+  EXPECT_TRUE(Form1->CheckBox7->isChecked());
+
+  Form1->SeperateBWImages1->trigger();
+  Form1->SelectFilters1->trigger();
+  for (QCheckBox* box : FilterBoxes) box->setChecked(true);
+  Click(Form1->Button4);
+  for (QCheckBox* box : FilterBoxes) EXPECT_FALSE(box->isChecked());
+  EXPECT_TRUE(Form1->filterPanel->isVisible());
+  for (QLineEdit* e : kept) EXPECT_EQ(e->text(), "2");
+}
+
+TEST_F(Window, EnterMovesToTheNextFieldInTabOrder) {
+  Start();
+  struct Move {
+    QLineEdit* from;
+    QWidget* separate;
+    QWidget* combined;  // nullptr: hidden in that type
+  };
+  const Move moves[] = {
+      {Form1->ed_Hr, Form1->ed_RaMin, Form1->ed_RaMin},
+      {Form1->ed_RaMin, Form1->ed_RaSec, Form1->ed_RaSec},
+      {Form1->ed_RaSec, Form1->ed_Deg, Form1->ed_Deg},
+      {Form1->ed_Deg, Form1->ed_DecMin, Form1->ed_DecMin},
+      {Form1->ed_DecMin, Form1->Ed_DecSec, Form1->Ed_DecSec},
+      {Form1->Ed_DecSec, Form1->ed_ImageSize, Form1->ed_ImageSize},
+      {Form1->ed_ImageSize, Form1->ed_ImageScale, Form1->ed_ImageScale},
+      {Form1->ed_ImageScale, Form1->ed_Rotation, Form1->Ed_imageHeight},
+      {Form1->ed_Rotation, Form1->Ed_imageHeight, nullptr},
+  };
+  for (bool separate : {true, false}) {
+    (separate ? Form1->SeperateBWImages1 : Form1->CombinedSDSSDR7Color1)->trigger();
+    for (const Move& m : moves) {
+      QWidget* to = separate ? m.separate : m.combined;
+      if (!to) continue;
+      m.from->setFocus();
+      Type(m.from, "7");
+      QTest::keyClick(m.from, Qt::Key_Return);
+      EXPECT_EQ(Focused(), to) << m.from->objectName().toStdString();
+      EXPECT_EQ(m.from->text(), "7") << "Enter reached the field";
+    }
+  }
+  Form1->SeperateBWImages1->trigger();
+  for (QLineEdit* plain : {Form1->ed_Target, Form1->Ed_imageHeight}) {
+    plain->setFocus();
+    QTest::keyClick(plain, Qt::Key_Return);
+    EXPECT_EQ(Focused(), plain);
+  }
+  EXPECT_TRUE(services_.opened.empty()) << "Enter must never run a query";
+}
+
+// Fills the form through real key presses and ticks filters on their screen.
+void FillSurveyExample() {
+  Window::Type(Form1->ed_Target, "M 82");
+  Window::Type(Form1->ed_ImageSize, "800");
+  Window::Type(Form1->Ed_imageHeight, "600");
+  Window::Type(Form1->ed_ImageScale, "1.5");
+  Window::Type(Form1->ed_Rotation, "0");
+  Form1->SelectFilters1->trigger();
+  Window::Click(Form1->CheckBox5);
+  Window::Click(Form1->CheckBox4);
+  Window::Click(Form1->Button5);
+}
+
+TEST_F(Window, RunOpensTheExactAddressInBothOutputTypes) {
+  Start();
+  FillSurveyExample();
+  Click(Form1->Button1);
+  ASSERT_EQ(services_.opened.size(), 1u);
+  EXPECT_EQ(services_.opened[0],
+            kSurvey + "&SURVEY=DSS2+Blue&SURVEY=DSS2+Red&Position=M 82&pixels=800,600"
+                      "&Size=0.3333,0.2500&Rotation=-0");
+
+  Form1->CombinedSDSSDR7Color1->trigger();
+  Type(Form1->ed_Hr, "12");
+  Type(Form1->ed_RaMin, "0");
+  Type(Form1->ed_RaSec, "0");
+  Type(Form1->ed_Deg, "-30");
+  Type(Form1->ed_DecMin, "30");
+  Type(Form1->Ed_DecSec, "0");
+  Type(Form1->ed_ImageScale, "0.4");
+  Click(Form1->Button1);
+  ASSERT_EQ(services_.opened.size(), 2u);
+  EXPECT_EQ(services_.opened[1],
+            "https://skyserver.sdss.org/dr7/en/tools/chart/chart.asp?"
+            "ra=180.0000&dec=-30.5000&scale=0.4&width=800&height=600");
+}
+
+TEST_F(Window, RunShowsEachMessageInTheDataErrorBox) {
+  Start();
+  struct Case {
+    std::function<void()> change;
+    std::string message;
+  };
+  const Case cases[] = {
+      {[] { Type(Form1->ed_Target, ""); }, nocturo::kPositionMessage},
+      {[] { Type(Form1->ed_ImageSize, "8x"); }, "Image Size is not numeric."},
+      {[] { Type(Form1->ed_ImageScale, "1,5"); }, "Image Scale is not numeric."},
+      {[] { Type(Form1->ed_Rotation, "r"); }, "Camera Rotation is not numeric."},
+      {[] { Type(Form1->ed_Rotation, "361"); }, "Camera Rotation is out of range."},
+      {[] { Click(Form1->Button4); }, "No filter(s) selected."},
+  };
+  for (const Case& c : cases) {
+    FillSurveyExample();
+    for (QCheckBox* box : FilterBoxes) box->setChecked(false);
+    Form1->CheckBox1->setChecked(true);
+    c.change();
+    services_.data_errors.clear();
+    Click(Form1->Button1);
+    ASSERT_EQ(services_.data_errors.size(), 1u) << c.message;
+    EXPECT_EQ(services_.data_errors[0], c.message);
+  }
+  EXPECT_TRUE(services_.opened.empty());
+}
+
+TEST_F(Window, OverflowGoesToTheGeneralReportAndTheWindowCarriesOn) {
+  Start();
+  FillSurveyExample();
+  Type(Form1->ed_ImageScale, "1e39");
+  Click(Form1->Button1);
+  ASSERT_EQ(services_.reports.size(), 1u);
+  EXPECT_EQ(services_.reports[0], "Floating point overflow.");
+  EXPECT_TRUE(services_.opened.empty());
+  Type(Form1->ed_ImageScale, "0");
+  Type(Form1->ed_ImageSize, "0");
+  Type(Form1->ed_ImageScale, "1e6000");
+  Click(Form1->Button1);
+  ASSERT_EQ(services_.reports.size(), 2u);
+  EXPECT_EQ(services_.reports[1], "Invalid floating point operation.");
+  Type(Form1->ed_ImageScale, "1");
+  Click(Form1->Button1);
+  EXPECT_EQ(services_.opened.size(), 1u) << "the next run works";
+}
+
+TEST_F(Window, ARunClickedDuringARunWaitsForItToEnd) {
+  Start();
+  FillSurveyExample();
+  Type(Form1->ed_Target, "");
+  for (auto [e, t] : {std::pair{Form1->ed_Hr, "12"}, {Form1->ed_RaMin, "0"}, {Form1->ed_RaSec, "0"},
+                      {Form1->ed_Deg, "-30"}, {Form1->ed_DecMin, "30"}, {Form1->Ed_DecSec, "0"}}) {
+    Type(e, t);
+  }
+  // Arrives while the first run processes its pending events.
+  QMetaObject::invokeMethod(
+      Form1,
+      [] {
+        Form1->ed_Target->setText("M 1");
+        Form1->Button1->click();
+      },
+      Qt::QueuedConnection);
+  Form1->Button1->click();
+  ASSERT_EQ(services_.opened.size(), 2u);
+  EXPECT_EQ(services_.opened[0],
+            kSurvey + "&SURVEY=DSS2+Blue&SURVEY=DSS2+Red&Position=180.0000+-30.5000"
+                      "&pixels=800,600&Size=0.3333,0.2500&Rotation=-0");
+  EXPECT_EQ(services_.opened[1],
+            kSurvey + "&SURVEY=DSS2+Blue&SURVEY=DSS2+Red&Position=M 1"
+                      "&pixels=800,600&Size=0.3333,0.2500&Rotation=-0");
+}
+
+TEST_F(Window, HelpAndHomePageOpenWithoutChangingTheScreen) {
+  Start();
+  Form1->SelectFilters1->trigger();
+  Form1->Help1->trigger();
+  EXPECT_TRUE(Form1->filterPanel->isVisible());
+  Form1->About1->trigger();
+  Click(Form1->Button3);
+  EXPECT_TRUE(Form1->Panel2->isVisible());
+  ASSERT_EQ(services_.opened.size(), 2u);
+  EXPECT_EQ(services_.opened[0], ExecutableFolder() + "nocturo.pdf");
+  EXPECT_EQ(services_.opened[0].front(), '/');
+  EXPECT_EQ(services_.opened[1], "https://veldmark.example/");
+}
+
+TEST_F(Window, AlwaysOnTopChangesTheFlagInPlace) {
+  Start();
+  const WId native = Form1->winId();
+  const QPoint where = Form1->pos();
+  Click(Form1->onTopBox);
+  EXPECT_TRUE(Form1->windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_TRUE(Form1->windowHandle()->flags() & Qt::WindowStaysOnTopHint);
+  EXPECT_TRUE(Form1->isVisible());
+  EXPECT_EQ(Form1->winId(), native) << "the native window was re-created";
+  EXPECT_EQ(Form1->pos(), where);
+  Click(Form1->onTopBox);
+  EXPECT_FALSE(Form1->windowHandle()->flags() & Qt::WindowStaysOnTopHint);
+  EXPECT_EQ(Form1->pos(), where);
+}
+
+void WriteSettings(const std::string& text) { std::ofstream(SettingsPath(), std::ios::binary) << text; }
+
+QPoint CentredPosition() {
+  const QRect area = Form1->screen()->availableGeometry();
+  return {area.x() + (area.width() - Form1->width()) / 2,
+          area.y() + (area.height() - Form1->height()) / 2};
+}
+
+TEST_F(Window, FirstStartThenCloseWritesAllSeventeenKeys) {
+  Start();
+  EXPECT_EQ(Form1->pos(), CentredPosition());
+  for (QLineEdit* e : Form1->findChildren<QLineEdit*>()) EXPECT_EQ(e->text(), "");
+  Form1->move(123, 45);
+  Form1->CheckBox10->setChecked(true);
+  ASSERT_TRUE(Form1->close());
+  EXPECT_EQ(ReadFile(SettingsPath()),
+            "[orvane]\nimageWidth=\nimageHeight=\nimageScale=\nrotation=\ntop=45\nleft=123\n"
+            "filter_1=false\nfilter_2=false\nfilter_3=false\nfilter_4=false\nfilter_5=false\n"
+            "filter_6=false\nfilter_7=false\nfilter_8=false\nfilter_9=false\nfilter_10=true\n"
+            "filter_11=false\n");
+  EXPECT_TRUE(services_.reports.empty());
+}
+
+TEST_F(Window, FieldTextsAndFiltersSurviveARestart) {
+  Start();
+  Type(Form1->ed_ImageSize, " 800 ");
+  Type(Form1->Ed_imageHeight, "ERROR");
+  Type(Form1->ed_ImageScale, "error");
+  Type(Form1->ed_Rotation, "\"5\"");
+  Form1->CheckBox2->setChecked(true);
+  Form1->CheckBox11->setChecked(true);
+  Form1->move(-20, -30);
+  ASSERT_TRUE(Form1->close());
+  delete Form1;
+  Start();
+  EXPECT_EQ(Form1->ed_ImageSize->text(), " 800 ");
+  EXPECT_EQ(Form1->Ed_imageHeight->text(), "") << "a stored ERROR reads as missing";
+  EXPECT_EQ(Form1->ed_ImageScale->text(), "error");
+  EXPECT_EQ(Form1->ed_Rotation->text(), "\"5\"");
+  EXPECT_EQ(Form1->pos(), QPoint(-20, -30)) << "applied even partly off the screen";
+  for (int i = 0; i < 11; ++i) EXPECT_EQ(FilterBoxes[i]->isChecked(), i == 1 || i == 10) << i;
+}
+
+TEST_F(Window, FilesFromElsewhereLoadByTheExactRules) {
+  WriteSettings("; brought over\r\n[Orvane]\r\nIMAGEWIDTH=640\r\nrotation=\r\ntop=15\r\nleft=$10\r\n"
+                "filter_1=False\r\nfilter_2=\r\nfilter_3=false\r\nfilter_4=ERROR\r\n"
+                "filter_5=1\r\nfilter_6=Error\r\n[other]\r\nfilter_7=true\r\n");
+  Start();
+  EXPECT_EQ(Form1->ed_ImageSize->text(), "640");
+  EXPECT_EQ(Form1->ed_Rotation->text(), "");
+  EXPECT_EQ(Form1->Ed_imageHeight->text(), "");
+  EXPECT_EQ(Form1->pos(), QPoint(16, 15));
+  const bool ticked[11] = {true, true, false, false, true, true, false, false, false, false, false};
+  for (int i = 0; i < 11; ++i) EXPECT_EQ(FilterBoxes[i]->isChecked(), ticked[i]) << i;
+}
+
+TEST_F(Window, AnUnusablePositionCentresTheWindow) {
+  for (const char* position : {"top=10\nleft=12.5\n", "top=10\n", "top= 10\nleft=x\n",
+                               "top=10\nleft=\n", "left=1\ntop=ERROR\n"}) {
+    WriteSettings(std::string("[orvane]\n") + position);
+    Start();
+    EXPECT_EQ(Form1->pos(), CentredPosition()) << position;
+    delete Form1;
+    Form1 = nullptr;
+  }
+  WriteSettings("[orvane]\ntop= 10\nleft=+20\n");  // blanks are trimmed by the reader
+  Start();
+  EXPECT_EQ(Form1->pos(), QPoint(20, 10));
+}
+
+TEST_F(Window, AFailedSaveKeepsTheWindowOpenAndEveryCloseTriesAgain) {
+  WriteSettings("[orvane]\nimageWidth=1\n");
+  chmod(SettingsPath().c_str(), 0444);
+  Start();
+  Type(Form1->ed_ImageSize, "2");
+  EXPECT_FALSE(Form1->close());
+  EXPECT_TRUE(Form1->isVisible());
+  ASSERT_EQ(services_.reports.size(), 1u);
+  EXPECT_EQ(services_.reports[0], "Unable to write to " + SettingsPath() + ".");
+  EXPECT_EQ(SettingsPath().front(), '/') << "the full path";
+  Type(Form1->ed_ImageScale, "3");  // still usable
+  EXPECT_FALSE(Form1->close());
+  EXPECT_EQ(services_.reports.size(), 2u);
+  EXPECT_EQ(ReadFile(SettingsPath()), "[orvane]\nimageWidth=1\n");
+  chmod(SettingsPath().c_str(), 0644);
+  EXPECT_TRUE(Form1->close());
+  EXPECT_NE(ReadFile(SettingsPath()).find("imageWidth=2\n"), std::string::npos);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  NocturoApplication app(argc, argv);
+  ApplyApplicationLook();
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
