@@ -24,7 +24,7 @@ build: configure
 	cmake --build $(BUILD) -j$(JOBS)
 
 run: build
-	./$(BUILD)/nocturo-url --help
+	./$(BUILD)/nocturo
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)

@@ -1,0 +1,117 @@
+#!/bin/bash
+# The real program under Xvfb, driven from outside with xdotool: a settings
+# file brought from Windows, typing, Enter moves, Run, the Data Error box,
+# Exit, and the settings file afterwards. Screenshots go to BUILD/artifacts.
+set -u
+build="$1"
+artifacts="$build/artifacts"
+mkdir -p "$artifacts"
+work=$(mktemp -d)
+fail=0
+xvfb_pid=""
+app_pid=""
+cleanup() {
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+check() {  # check DESCRIPTION GOT WANT
+  if [ "$2" != "$3" ]; then
+    echo "FAIL: $1"
+    echo "  got:  $(printf '%q' "$2")"
+    echo "  want: $(printf '%q' "$3")"
+    fail=1
+  fi
+}
+
+# A portable folder: program, guide and settings together.
+cp "$build/nocturo" "$build/nocturo.pdf" "$work/"
+mkdir "$work/bin"
+cat >"$work/bin/xdg-open" <<SCRIPT
+#!/bin/sh
+printf '%s' "\$1" > "$work/opened.tmp" && mv "$work/opened.tmp" "$work/opened"
+SCRIPT
+chmod +x "$work/bin/xdg-open"
+
+printf '; Nocturo settings\r\n[Orvane]\r\nImageWidth=800\r\nimageheight=600\r\nIMAGESCALE=1.5\r\nrotation=0\r\ntop=40\r\nleft=60\r\nfilter_4=True\r\nfilter_5=true\r\n\r\n[Window]\r\nnote=kept\r\n' \
+  >"$work/orvane.ini"
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+export DISPLAY=":$(cat "$work/display")"
+
+PATH="$work/bin:$PATH" "$work/nocturo" 2>"$work/stderr" &
+app_pid=$!
+W=$(timeout 15 xdotool search --sync --onlyvisible --name '^Nocturo 2\.1$' | head -1)
+if [ -z "$W" ]; then
+  echo "FAIL: the window did not appear"; cat "$work/stderr"; exit 1
+fi
+sleep 0.3
+eval "$(xdotool getwindowgeometry --shell "$W")"
+check "window position from the settings file" "$X,$Y" "60,40"
+check "window width" "$WIDTH" "350"
+menu=$((HEIGHT - 282))
+import -window root "$artifacts/e2e-main.png"
+
+click() { xdotool mousemove --window "$W" "$1" $(($2 + menu)) click 1; sleep 0.15; }
+typed() { xdotool type --delay 15 -- "$1"; }
+key() { xdotool key "$@"; sleep 0.15; }
+opened() {
+  for _ in $(seq 100); do [ -e "$work/opened" ] && break; sleep 0.05; done
+  cat "$work/opened" 2>/dev/null
+  rm -f "$work/opened"
+}
+survey="https://skyview.gsfc.nasa.gov/cgi-bin/runquery.pl?coordinates=J2000.0"
+run_x=215; run_y=240
+
+# 1. A name, with the image fields and filters from the settings file.
+click 88 51
+typed "M 82; touch $work/x"
+click $run_x $run_y
+check "address for a name" "$(opened)" \
+  "$survey&SURVEY=DSS2+Blue&SURVEY=DSS2+Red&Position=M 82; touch $work/x&pixels=800,600&Size=0.3333,0.2500&Rotation=-0"
+[ -e "$work/x" ] && { echo "FAIL: the target name ran a command"; fail=1; }
+
+# 2. Clear, then a position typed with Enter moving between the fields.
+click 292 240
+click 52 123
+typed "12"; key Return; typed "0"; key Return; typed "0"; key Return
+typed "-30"; key Return; typed "30"; key Return; typed "0"
+click $run_x $run_y
+check "address for a position" "$(opened)" \
+  "$survey&SURVEY=DSS2+Blue&SURVEY=DSS2+Red&Position=180.0000+-30.5000&pixels=800,600&Size=0.3333,0.2500&Rotation=-0"
+
+# 3. The filter screen: tick SDSSdr7g too (Alt+F), then back.
+key alt+f
+import -window root "$artifacts/e2e-filters.png"
+click $((145 + 10)) $((1 + 73 + 8))
+click $((153 + 76)) $((1 + 168 + 12))
+click $run_x $run_y
+check "filters in list order" "$(opened)" \
+  "$survey&SURVEY=DSS2+Blue&SURVEY=DSS2+Red&SURVEY=SDSSdr7g&Position=180.0000+-30.5000&pixels=800,600&Size=0.3333,0.2500&Rotation=-0"
+
+# 4. Nothing in the position: the Data Error box, and nothing opened.
+click 292 240
+click $run_x $run_y
+box=$(timeout 5 xdotool search --sync --onlyvisible --name '^Data Error$' | head -1)
+if [ -z "$box" ]; then echo "FAIL: no Data Error box"; fail=1; else
+  import -window root "$artifacts/e2e-data-error.png"
+  key Return
+fi
+sleep 0.3
+[ -e "$work/opened" ] && { echo "FAIL: an address was opened despite the error"; fail=1; }
+
+# 5. Change the width, leave with Exit (Alt+E), and read the file back.
+click 215 67
+key ctrl+a
+typed "1024"
+import -window root "$artifacts/e2e-before-exit.png"
+key alt+e
+for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.05; done
+if kill -0 "$app_pid" 2>/dev/null; then echo "FAIL: Exit did not end the program"; fail=1; fi
+app_pid=""
+expected=$(printf '; Nocturo settings\r\n[Orvane]\r\nImageWidth=1024\r\nimageheight=600\r\nIMAGESCALE=1.5\r\nrotation=0\r\ntop=40\r\nleft=60\r\nfilter_4=true\r\nfilter_5=true\r\nfilter_1=false\r\nfilter_2=false\r\nfilter_3=false\r\nfilter_6=false\r\nfilter_7=true\r\nfilter_8=false\r\nfilter_9=false\r\nfilter_10=false\r\nfilter_11=false\r\n\r\n[Window]\r\nnote=kept\r\nEND')
+check "settings file after Exit" "$(cat "$work/orvane.ini"; printf END)" "$expected"
+exit $fail
