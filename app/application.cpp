@@ -17,6 +17,7 @@ bool Set(const char* name) {
 }
 
 QtMessageHandler g_default_handler = nullptr;
+bool g_starting = true;  // platform chatter before the window exists is ours to word
 
 // Qt aborts when the display it was given cannot be opened; say it plainly.
 void OnQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
@@ -24,6 +25,7 @@ void OnQtMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
     std::fputs(kNoDisplay, stderr);
     std::_Exit(1);
   }
+  if (g_starting && context.category && QByteArray(context.category).startsWith("qt.qpa")) return;
   if (g_default_handler) g_default_handler(type, context, message);
 }
 
@@ -46,7 +48,9 @@ void ApplyApplicationLook() {
   if (!std::getenv("QT_STYLE_OVERRIDE")) QApplication::setStyle("Windows");
 }
 
-NocturoApplication::NocturoApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+NocturoApplication::NocturoApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  g_starting = false;
+}
 
 bool NocturoApplication::notify(QObject* receiver, QEvent* event) {
   try {
