@@ -31,6 +31,7 @@ test: build
 
 bench: build
 	./$(BUILD)/bench/query_bench
+	cd $(BUILD) && ./bench/settings_bench
 
 clean:
 	rm -rf $(BUILD)

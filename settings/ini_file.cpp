@@ -214,7 +214,9 @@ void TIniFile::WriteString(std::string_view section, std::string_view key,
   } else if (section_line >= 0) {
     updated.insert(updated.begin() + last_in_section + 1, std::string(key) + "=" + encoded);
   } else {
-    updated.push_back("[" + std::string(section) + "]");
+    std::string header(1, '[');
+    header.append(section).push_back(']');
+    updated.push_back(std::move(header));
     updated.push_back(std::string(key) + "=" + encoded);
   }
 
@@ -244,8 +246,11 @@ void TIniFile::Replace(const std::string& contents) {
   if (had_file ? !Writable(target) : false) Fail();
   if (!Writable(folder)) Fail();
 
+  // An unnamed file first: a crash while it is written leaves nothing behind.
+  int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  const bool unnamed = fd >= 0;
   std::string temp = target + ".XXXXXX";
-  const int fd = mkstemp(temp.data());
+  if (!unnamed) fd = mkstemp(temp.data());
   if (fd < 0) Fail();
   bool ok = WriteAll(fd, contents);
   if (ok) {
@@ -261,6 +266,20 @@ void TIniFile::Replace(const std::string& contents) {
     }
   }
   ok = ok && fsync(fd) == 0;
+  if (ok && unnamed) {
+    // Give it a name beside the target, then rename that over the target.
+    const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+    ok = false;
+    for (int attempt = 0; attempt < 100 && !ok; ++attempt) {
+      temp = target + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(attempt);
+      ok = linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0;
+      if (!ok && errno != EEXIST) break;
+    }
+    if (!ok) {
+      close(fd);
+      Fail();
+    }
+  }
   ok = (close(fd) == 0) && ok;
   if (ok && before_replace_hook) before_replace_hook();
   if (!ok || rename(temp.c_str(), target.c_str()) != 0) {
