@@ -144,25 +144,23 @@ void TIniFile::Load() {
   eol_ = first_lf != std::string::npos && first_lf > 0 && text[first_lf - 1] == '\r' ? "\r\n" : "\n";
   size_t start = 0;
   while (start < text.size()) {
-    size_t lf = text.find('\n', start);
+    const size_t lf = text.find('\n', start);
     if (lf == std::string::npos) {
-      lines_.push_back(text.substr(start));
-      final_eol_ = false;
+      lines_.push_back({text.substr(start), ""});
       return;
     }
-    size_t end = lf;
-    if (end > start && text[end - 1] == '\r') --end;
-    lines_.push_back(text.substr(start, end - start));
+    const size_t end = lf > start && text[lf - 1] == '\r' ? lf - 1 : lf;
+    lines_.push_back({text.substr(start, end - start), text.substr(end, lf + 1 - end)});
     start = lf + 1;
   }
-  final_eol_ = true;
 }
 
 std::string TIniFile::ReadString(std::string_view section, std::string_view key,
                                  std::string_view fallback) {
   if (!loaded_) Load();
   bool inside = false, seen = false;
-  for (const std::string& line : lines_) {
+  for (const Line& l : lines_) {
+    const std::string& line = l.text;
     std::string_view name;
     if (SectionName(line, &name)) {
       if (inside) break;  // the first section of that name counts
@@ -190,7 +188,7 @@ void TIniFile::WriteString(std::string_view section, std::string_view key,
   long section_line = -1, key_line = -1, last_in_section = -1;
   for (size_t i = 0; i < lines_.size(); ++i) {
     std::string_view name;
-    if (SectionName(lines_[i], &name)) {
+    if (SectionName(lines_[i].text, &name)) {
       if (section_line >= 0) break;
       if (SameName(name, section)) {
         section_line = static_cast<long>(i);
@@ -199,25 +197,30 @@ void TIniFile::WriteString(std::string_view section, std::string_view key,
       continue;
     }
     if (section_line < 0) continue;
-    if (!TrimBlanks(lines_[i]).empty()) last_in_section = static_cast<long>(i);
+    if (!TrimBlanks(lines_[i].text).empty()) last_in_section = static_cast<long>(i);
     std::string_view k;
     size_t value_at;
-    if (key_line < 0 && KeyLine(lines_[i], &k, &value_at) && SameName(k, key)) {
+    if (key_line < 0 && KeyLine(lines_[i].text, &k, &value_at) && SameName(k, key)) {
       key_line = static_cast<long>(i);
     }
   }
 
-  std::vector<std::string> updated = lines_;
+  std::vector<Line> updated = lines_;
+  auto insert_at = [&](size_t at, std::string text) {
+    // The line before it gains a line end if it was the unterminated last one.
+    if (at > 0 && updated[at - 1].eol.empty()) updated[at - 1].eol = eol_;
+    updated.insert(updated.begin() + static_cast<long>(at), Line{std::move(text), eol_});
+  };
   if (key_line >= 0) {
-    std::string& line = updated[static_cast<size_t>(key_line)];
+    std::string& line = updated[static_cast<size_t>(key_line)].text;
     line = line.substr(0, line.find('=') + 1) + encoded;
   } else if (section_line >= 0) {
-    updated.insert(updated.begin() + last_in_section + 1, std::string(key) + "=" + encoded);
+    insert_at(static_cast<size_t>(last_in_section + 1), std::string(key) + "=" + encoded);
   } else {
     std::string header(1, '[');
     header.append(section).push_back(']');
-    updated.push_back(std::move(header));
-    updated.push_back(std::string(key) + "=" + encoded);
+    insert_at(updated.size(), std::move(header));
+    insert_at(updated.size(), std::string(key) + "=" + encoded);
   }
 
   if (exists_ && updated == lines_) {
@@ -225,17 +228,11 @@ void TIniFile::WriteString(std::string_view section, std::string_view key,
     if (!Writable(ResolveLinks(path_))) Fail();
     return;
   }
-  // An added line always ends with a line end; a changed one keeps the file's.
-  const bool final_eol = key_line >= 0 ? final_eol_ : true;
   std::string contents;
-  for (size_t i = 0; i < updated.size(); ++i) {
-    contents += updated[i];
-    if (i + 1 < updated.size() || final_eol) contents += eol_;
-  }
+  for (const Line& line : updated) contents += line.text + line.eol;
   Replace(contents);
   lines_ = std::move(updated);
   exists_ = true;
-  final_eol_ = final_eol;
 }
 
 void TIniFile::Replace(const std::string& contents) {

@@ -46,9 +46,13 @@ class TIniFile {
   std::string path_;
   bool loaded_ = false;
   bool exists_ = false;
-  std::vector<std::string> lines_;  // without their line ends
-  std::string eol_ = "\n";
-  bool final_eol_ = true;
+  struct Line {
+    std::string text;
+    std::string eol;  // as the file has it: "\n", "\r\n", or "" at the very end
+    bool operator==(const Line&) const = default;
+  };
+  std::vector<Line> lines_;
+  std::string eol_ = "\n";  // for lines we add: the file's first line end
 };
 
 // Text as a key line holds it, so that a read gives back `value` exactly

@@ -124,6 +124,15 @@ TEST_F(IniFixture, WindowsFilesReadAndKeepTheirLineEnds) {
             "rotation='0'\r\n;imageHeight=7\r\ntop=5\r\n");
 }
 
+TEST_F(IniFixture, EachLineKeepsItsOwnLineEnd) {
+  Put("[orvane]\r\na=1\nb=2\r\nc=3");
+  TIniFile ini(path_);
+  ini.WriteString("orvane", "a", "9");
+  EXPECT_EQ(Get(), "[orvane]\r\na=9\nb=2\r\nc=3");
+  ini.WriteString("orvane", "d", "4");  // the unterminated last line gets the file's line end
+  EXPECT_EQ(Get(), "[orvane]\r\na=9\nb=2\r\nc=3\r\nd=4\r\n");
+}
+
 TEST_F(IniFixture, EveryValueWrittenReadsBackExactly) {
   const std::string values[] = {"",      "ERROR",  "error", " lead", "trail ", "\tboth\t",
                                 "\"q\"", "'q'",    "\"",    "'",     "\"\"",   "a;b=c",
