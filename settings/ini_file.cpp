@@ -6,7 +6,9 @@
 #include <fstream>
 #include <sstream>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -96,6 +98,24 @@ std::string ResolveLinks(const std::string& path) {
     current = next[0] == '/' ? next : FolderOf(current) + "/" + next;
   }
   return current;
+}
+
+// A writer killed between naming its temporary file and the rename leaves
+// "<file>.tmp<pid>-<n>" behind; remove those whose writer is gone.
+void RemoveDeadWritersFiles(const std::string& target) {
+  const std::string folder = FolderOf(target);
+  const std::string prefix = target.substr(target.rfind('/') + 1) + ".tmp";
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
+    if (pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+      unlink((folder + "/" + name).c_str());
+    }
+  }
+  closedir(dir);
 }
 
 bool WriteAll(int fd, const std::string& data) {
@@ -287,6 +307,10 @@ void TIniFile::Replace(const std::string& contents) {
   if (dir >= 0) {
     fsync(dir);
     close(dir);
+  }
+  if (!swept_) {
+    swept_ = true;
+    RemoveDeadWritersFiles(target);
   }
 }
 

@@ -46,6 +46,7 @@ class TIniFile {
   std::string path_;
   bool loaded_ = false;
   bool exists_ = false;
+  bool swept_ = false;
   struct Line {
     std::string text;
     std::string eol;  // as the file has it: "\n", "\r\n", or "" at the very end

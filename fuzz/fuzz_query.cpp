@@ -1,0 +1,79 @@
+// A whole run from arbitrary field texts, filter marks and output type.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "query/query.h"
+
+namespace {
+
+class Fields : public nocturo::QueryFields {
+ public:
+  std::string texts[11];
+  bool checked[nocturo::kFilterCount] = {};
+  std::string FieldText(nocturo::Field f) override { return texts[static_cast<int>(f)]; }
+  bool FilterChecked(int i) override { return checked[i]; }
+  std::string FilterCaption(int i) override { return nocturo::kFilterCaptions[i]; }
+};
+
+class Outcome : public nocturo::DesktopServices {
+ public:
+  std::vector<std::string> opened, errors;
+  void Open(const std::string& t) override { opened.push_back(t); }
+  void ShowDataError(const std::string& m) override { errors.push_back(m); }
+  void ShowErrorReport(const std::string&) override { std::abort(); }
+};
+
+void Check(bool ok, const char* what) {
+  if (!ok) {
+    std::fprintf(stderr, "property failed: %s\n", what);
+    std::abort();
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 3) return 0;
+  Fields fields;
+  const unsigned marks = data[0] | (data[1] << 8);
+  const bool separate = (data[2] & 1) != 0;
+  for (int i = 0; i < nocturo::kFilterCount; ++i) fields.checked[i] = (marks >> i) & 1;
+  // The rest: eleven field texts separated by 0x01.
+  int field = 0;
+  for (size_t i = 3; i < size && field < 11; ++i) {
+    if (data[i] == 1) {
+      ++field;
+    } else {
+      fields.texts[field].push_back(static_cast<char>(data[i]));
+    }
+  }
+
+  Outcome outcome;
+  try {
+    nocturo::RunQuery(fields, outcome, separate);
+  } catch (const nocturo::FloatingPointError& e) {
+    const std::string m = e.what();
+    Check(m == "Floating point overflow" || m == "Invalid floating point operation",
+          "only the two documented failures");
+    Check(outcome.opened.empty() && outcome.errors.empty(), "a failure ends the run");
+    return 0;
+  }
+  Check(outcome.opened.size() + outcome.errors.size() == 1, "one outcome per run");
+  if (!outcome.opened.empty()) {
+    const std::string start =
+        separate ? nocturo::SurveyQueryStart() : nocturo::ChartQueryStart();
+    Check(outcome.opened[0].compare(0, start.size(), start) == 0, "address starts as built in");
+  } else {
+    const std::string& m = outcome.errors[0];
+    Check(m == nocturo::kPositionMessage || m == "Image Size is not numeric." ||
+              m == "Image Scale is not numeric." ||
+              (separate && (m == "Camera Rotation is not numeric." ||
+                            m == "Camera Rotation is out of range." ||
+                            m == "No filter(s) selected.")),
+          "a documented message");
+  }
+  return 0;
+}
