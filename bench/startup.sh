@@ -1,0 +1,36 @@
+#!/bin/bash
+# Start-up time to a mapped window and resident memory once shown, Nocturo
+# against the toolkit's floor, alternating run by run on a private Xvfb.
+#   bench/startup.sh BUILD [RUNS]
+set -eu
+build="$(cd "$1" && pwd)"
+runs="${2:-21}"
+work=$(mktemp -d)
+xvfb=""
+trap '[ -n "$xvfb" ] && kill $xvfb; rm -rf "$work"' EXIT
+cp "$build/nocturo" "$work/"  # a folder of its own: no settings file from elsewhere
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+xvfb=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+export DISPLAY=":$(cat "$work/display")"
+unset QT_QPA_PLATFORM
+export XDG_RUNTIME_DIR="$work"
+
+# One warm-up run of each, not counted (page cache, font cache).
+"$build/bench/mapwait" "Nocturo 2.1" "$work/nocturo" >/dev/null
+"$build/bench/mapwait" "Startup Floor" "$build/bench/startup_floor" >/dev/null
+for i in $(seq "$runs"); do
+  "$build/bench/mapwait" "Nocturo 2.1" "$work/nocturo" >>"$work/nocturo.txt"
+  "$build/bench/mapwait" "Startup Floor" "$build/bench/startup_floor" >>"$work/floor.txt"
+done
+
+median() { sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2}'; }
+n_ms=$(cut -d' ' -f1 "$work/nocturo.txt" | median)
+f_ms=$(cut -d' ' -f1 "$work/floor.txt" | median)
+n_kb=$(cut -d' ' -f2 "$work/nocturo.txt" | median)
+f_kb=$(cut -d' ' -f2 "$work/floor.txt" | median)
+echo "runs: $runs each, alternating"
+printf 'start-up to mapped window: nocturo %.1f ms, floor %.1f ms, ratio %.3f (goal <= 1.15)\n' \
+  "$n_ms" "$f_ms" "$(echo "$n_ms / $f_ms" | bc -l)"
+printf 'resident memory once shown: nocturo %d kB, floor %d kB, ratio %.3f (goal <= 1.10)\n' \
+  "$n_kb" "$f_kb" "$(echo "$n_kb / $f_kb" | bc -l)"
