@@ -1,0 +1,76 @@
+// From the "&Run" click to the opener being handed the address, in process,
+// with the opener replaced by a recorder. Both output types.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QTest>
+
+#include <cstdlib>
+
+#include "app/application.h"
+#include "app/unit1.h"
+#include "shell/services.h"
+
+namespace {
+
+class Recorder : public nocturo::DesktopServices {
+ public:
+  std::string last;
+  int opened = 0;
+  void Open(const std::string& text) override {
+    last = text;
+    ++opened;
+  }
+  void ShowDataError(const std::string& m) override { last = m; }
+  void ShowErrorReport(const std::string& m) override { last = m; }
+};
+
+Recorder recorder;
+
+void Fill() {
+  Form1->ed_Hr->setText("12");
+  Form1->ed_RaMin->setText("30");
+  Form1->ed_RaSec->setText("45.5");
+  Form1->ed_Deg->setText("-5");
+  Form1->ed_DecMin->setText("30");
+  Form1->Ed_DecSec->setText("15.2");
+  Form1->ed_ImageSize->setText("800");
+  Form1->Ed_imageHeight->setText("600");
+  Form1->ed_ImageScale->setText("1.5");
+  Form1->ed_Rotation->setText("0");
+  Form1->CheckBox4->setChecked(true);
+  Form1->CheckBox5->setChecked(true);
+}
+
+void ClickRun(benchmark::State& state, bool separate) {
+  (separate ? Form1->SeperateBWImages1 : Form1->CombinedSDSSDR7Color1)->trigger();
+  const int before = recorder.opened;
+  for (auto _ : state) QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+  if (recorder.opened - before != static_cast<int>(state.iterations())) {
+    state.SkipWithError("a click did not open an address");
+  }
+}
+
+void BM_RunClickSurvey(benchmark::State& state) { ClickRun(state, true); }
+void BM_RunClickChart(benchmark::State& state) { ClickRun(state, false); }
+BENCHMARK(BM_RunClickSurvey)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly();
+BENCHMARK(BM_RunClickChart)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  NocturoApplication app(argc, argv);
+  ApplyApplicationLook();
+  SetAppServices(&recorder);
+  new TForm1;
+  Form1->show();
+  Fill();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  delete Form1;
+  return 0;
+}
