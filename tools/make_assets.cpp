@@ -166,24 +166,18 @@ QString ExpandExamples(QString guide) {
   m82.texts = {{Field::Target, "M 82"}, {Field::ImageSize, "800"}, {Field::ImageHeight, "600"},
                {Field::ImageScale, "1.5"}, {Field::Rotation, "0"}};
   m82.ticked = {4, 3};
-  ExampleFields coords = m82;
-  coords.texts[Field::Target] = "";
-  coords.texts[Field::Hr] = "12";
-  coords.texts[Field::RaMin] = "0";
-  coords.texts[Field::RaSec] = "0";
-  coords.texts[Field::Deg] = "-30";
-  coords.texts[Field::DecMin] = "30";
-  coords.texts[Field::DecSec] = "0";
+  auto at = [](ExampleFields f, std::initializer_list<const char*> position) {
+    const Field order[] = {Field::Hr, Field::RaMin, Field::RaSec, Field::Deg, Field::DecMin,
+                           Field::DecSec};
+    f.texts[Field::Target] = "";
+    int i = 0;
+    for (const char* text : position) f.texts[order[i++]] = text;
+    return f;
+  };
+  const ExampleFields coords = at(m82, {"12", "0", "0", "-30", "30", "0"});
   ExampleFields chart = coords;
   chart.texts[Field::ImageScale] = "0.4";
-  ExampleFields m2 = m82;
-  m2.texts[Field::Target] = "";
-  m2.texts[Field::Hr] = "21";
-  m2.texts[Field::RaMin] = "33";
-  m2.texts[Field::RaSec] = "27.02";
-  m2.texts[Field::Deg] = "-00";
-  m2.texts[Field::DecMin] = "49";
-  m2.texts[Field::DecSec] = "23.9";
+  ExampleFields m2 = at(m82, {"21", "33", "27.02", "-00", "49", "23.9"});
   m2.texts[Field::ImageScale] = "1";
   m2.ticked = {6, 8};
   const std::pair<const char*, std::string> examples[] = {
