@@ -17,6 +17,9 @@
 #include <functional>
 #include <sstream>
 
+#include <QFile>
+
+#include "app/about_picture.h"
 #include "app/application.h"
 #include "app/design.h"
 #include "app/unit1.h"
@@ -366,6 +369,25 @@ TEST_F(Window, AlwaysOnTopChangesTheFlagInPlace) {
   Click(Form1->onTopBox);
   EXPECT_FALSE(Form1->windowHandle()->flags() & Qt::WindowStaysOnTopHint);
   EXPECT_EQ(Form1->pos(), where);
+}
+
+TEST(AboutPicture, IsABaselineJpegOfTheDesignedSizeAndBadDataDoesNotAbort) {
+  QFile file(":/about.jpg");
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray jpeg = file.readAll();
+  ASSERT_GT(jpeg.size(), 4);
+  EXPECT_EQ(jpeg.left(4), QByteArray("\xFF\xD8\xFF\xE0", 4)) << "JFIF";
+  EXPECT_TRUE(jpeg.contains(QByteArray("\xFF\xC0", 2))) << "baseline frame";
+  const auto* bytes = reinterpret_cast<const unsigned char*>(jpeg.constData());
+  const QImage picture = DecodeJpeg(bytes, jpeg.size());
+  EXPECT_EQ(picture.size(), QSize(310, 259));
+  // Damaged pictures come back empty or partial, and the process goes on.
+  EXPECT_TRUE(DecodeJpeg(bytes, 20).isNull());
+  const QByteArray noise(5000, '\x5a');
+  EXPECT_TRUE(DecodeJpeg(reinterpret_cast<const unsigned char*>(noise.constData()), noise.size()).isNull());
+  QByteArray cut = jpeg.left(jpeg.size() / 2);
+  (void)DecodeJpeg(reinterpret_cast<const unsigned char*>(cut.constData()), cut.size());
+  EXPECT_TRUE(DecodeJpeg(nullptr, 0).isNull());
 }
 
 void WriteSettings(const std::string& text) { std::ofstream(SettingsPath(), std::ios::binary) << text; }
