@@ -16,5 +16,6 @@ if [ $status -ne 0 ]; then
     [ -e "$crash" ] && { echo "input: $crash"; xxd "$crash" | head -20; }
   done
 fi
+grep -hE "^Done [0-9]+ runs" "$scratch.log"
 rm -f "$scratch.log"
 exit $status
