@@ -6,6 +6,7 @@
 #include <string>
 
 #include "query/query.h"
+#include "shell/recording_services.h"
 
 namespace {
 
@@ -61,20 +62,14 @@ class Fields : public nocturo::QueryFields {
   std::string FilterCaption(int i) override { return nocturo::kFilterCaptions[i]; }
 };
 
-class Sink : public nocturo::DesktopServices {
- public:
-  std::string last;
-  void Open(const std::string& t) override { last = t; }
-  void ShowDataError(const std::string& m) override { last = m; }
-  void ShowErrorReport(const std::string& m) override { last = m; }
-};
 
 void BM_SurveyComposition(benchmark::State& state) {
   Fields fields;
-  Sink sink;
+  nocturo::RecordingServices sink;
   for (auto _ : state) {
     nocturo::RunQuery(fields, sink, true);
-    benchmark::DoNotOptimize(sink.last.data());
+    benchmark::DoNotOptimize(sink.opened.back().data());
+    sink.opened.clear();
   }
 }
 BENCHMARK(BM_SurveyComposition);

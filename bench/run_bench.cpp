@@ -11,23 +11,12 @@
 
 #include "app/application.h"
 #include "app/unit1.h"
-#include "shell/services.h"
+#include "shell/recording_services.h"
 
 namespace {
 
-class Recorder : public nocturo::DesktopServices {
- public:
-  std::string last;
-  int opened = 0;
-  void Open(const std::string& text) override {
-    last = text;
-    ++opened;
-  }
-  void ShowDataError(const std::string& m) override { last = m; }
-  void ShowErrorReport(const std::string& m) override { last = m; }
-};
 
-Recorder recorder;
+nocturo::RecordingServices recorder;
 
 void Fill() {
   Form1->ed_Hr->setText("12");
@@ -46,9 +35,9 @@ void Fill() {
 
 void ClickRun(benchmark::State& state, bool separate) {
   (separate ? Form1->SeperateBWImages1 : Form1->CombinedSDSSDR7Color1)->trigger();
-  const int before = recorder.opened;
+  const size_t before = recorder.opened.size();
   for (auto _ : state) QTest::mouseClick(Form1->Button1, Qt::LeftButton);
-  if (recorder.opened - before != static_cast<int>(state.iterations())) {
+  if (recorder.opened.size() - before != static_cast<size_t>(state.iterations())) {
     state.SkipWithError("a click did not open an address");
   }
 }

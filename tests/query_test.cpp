@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "shell/recording_services.h"
+
 namespace nocturo {
 namespace {
 
@@ -38,13 +40,6 @@ class FakeForm : public QueryFields {
   }
 };
 
-class RecordingServices : public DesktopServices {
- public:
-  std::vector<std::string> opened, data_errors, reports;
-  void Open(const std::string& text) override { opened.push_back(text); }
-  void ShowDataError(const std::string& m) override { data_errors.push_back(m); }
-  void ShowErrorReport(const std::string& m) override { reports.push_back(m); }
-};
 
 const std::string kSurvey = "https://skyview.gsfc.nasa.gov/cgi-bin/runquery.pl?coordinates=J2000.0";
 const std::string kChart = "https://skyserver.sdss.org/dr7/en/tools/chart/chart.asp?";

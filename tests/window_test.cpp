@@ -24,19 +24,12 @@
 #include "app/design.h"
 #include "app/unit1.h"
 #include "query/query.h"
+#include "shell/recording_services.h"
 #include "settings/form_settings.h"
 
 namespace {
 
-class RecordingServices : public nocturo::DesktopServices {
- public:
-  std::vector<std::string> opened, data_errors, reports;
-  void Open(const std::string& text) override { opened.push_back(text); }
-  void ShowDataError(const std::string& m) override { data_errors.push_back(m); }
-  void ShowErrorReport(const std::string& m) override {
-    reports.push_back(nocturo::ErrorReportText(m));
-  }
-};
+using nocturo::RecordingServices;
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -21,6 +21,7 @@
 #include <jpeglib.h>
 
 #include "query/query.h"
+#include "shell/recording_services.h"
 
 namespace {
 
@@ -146,18 +147,11 @@ class ExampleFields : public nocturo::QueryFields {
   std::string FilterCaption(int i) override { return nocturo::kFilterCaptions[i]; }
 };
 
-class Capture : public nocturo::DesktopServices {
- public:
-  std::string text;
-  void Open(const std::string& t) override { text = t; }
-  void ShowDataError(const std::string& m) override { text = m; }
-  void ShowErrorReport(const std::string& m) override { text = m; }
-};
 
 std::string Compose(ExampleFields fields, bool separate) {
-  Capture capture;
+  nocturo::RecordingServices capture;
   nocturo::RunQuery(fields, capture, separate);
-  return capture.text;
+  return capture.Last();
 }
 
 QString ExpandExamples(QString guide) {
