@@ -175,26 +175,37 @@ void TIniFile::Load() {
   }
 }
 
+TIniFile::Place TIniFile::Locate(std::string_view section, std::string_view key) const {
+  // Only the first section of that name counts, and in it the first line of the key.
+  Place at;
+  for (size_t i = 0; i < lines_.size(); ++i) {
+    std::string_view name;
+    if (SectionName(lines_[i].text, &name)) {
+      if (at.section_line >= 0) break;
+      if (SameName(name, section)) {
+        at.section_line = static_cast<long>(i);
+        at.last_in_section = at.section_line;
+      }
+      continue;
+    }
+    if (at.section_line < 0) continue;
+    if (!TrimBlanks(lines_[i].text).empty()) at.last_in_section = static_cast<long>(i);
+    std::string_view k;
+    size_t value_at;
+    if (at.key_line < 0 && KeyLine(lines_[i].text, &k, &value_at) && SameName(k, key)) {
+      at.key_line = static_cast<long>(i);
+      at.value_at = value_at;
+    }
+  }
+  return at;
+}
+
 std::string TIniFile::ReadString(std::string_view section, std::string_view key,
                                  std::string_view fallback) {
   if (!loaded_) Load();
-  bool inside = false, seen = false;
-  for (const Line& l : lines_) {
-    const std::string& line = l.text;
-    std::string_view name;
-    if (SectionName(line, &name)) {
-      if (inside) break;  // the first section of that name counts
-      inside = !seen && SameName(name, section);
-      seen = seen || inside;
-      continue;
-    }
-    std::string_view k;
-    size_t value_at;
-    if (inside && KeyLine(line, &k, &value_at) && SameName(k, key)) {
-      return DecodeValue(std::string_view(line).substr(value_at));
-    }
-  }
-  return std::string(fallback);
+  const Place at = Locate(section, key);
+  if (at.key_line < 0) return std::string(fallback);
+  return DecodeValue(std::string_view(lines_[static_cast<size_t>(at.key_line)].text).substr(at.value_at));
 }
 
 void TIniFile::Fail() const { throw EIniFileException("Unable to write to " + path_); }
@@ -204,38 +215,18 @@ void TIniFile::WriteString(std::string_view section, std::string_view key,
   if (!loaded_) Load();
   const std::string encoded = EncodeIniValue(value);
 
-  // Find the section and, within it, the key's first line.
-  long section_line = -1, key_line = -1, last_in_section = -1;
-  for (size_t i = 0; i < lines_.size(); ++i) {
-    std::string_view name;
-    if (SectionName(lines_[i].text, &name)) {
-      if (section_line >= 0) break;
-      if (SameName(name, section)) {
-        section_line = static_cast<long>(i);
-        last_in_section = section_line;
-      }
-      continue;
-    }
-    if (section_line < 0) continue;
-    if (!TrimBlanks(lines_[i].text).empty()) last_in_section = static_cast<long>(i);
-    std::string_view k;
-    size_t value_at;
-    if (key_line < 0 && KeyLine(lines_[i].text, &k, &value_at) && SameName(k, key)) {
-      key_line = static_cast<long>(i);
-    }
-  }
-
+  const Place at = Locate(section, key);
   std::vector<Line> updated = lines_;
   auto insert_at = [&](size_t at, std::string text) {
     // The line before it gains a line end if it was the unterminated last one.
     if (at > 0 && updated[at - 1].eol.empty()) updated[at - 1].eol = eol_;
     updated.insert(updated.begin() + static_cast<long>(at), Line{std::move(text), eol_});
   };
-  if (key_line >= 0) {
-    std::string& line = updated[static_cast<size_t>(key_line)].text;
-    line = line.substr(0, line.find('=') + 1) + encoded;
-  } else if (section_line >= 0) {
-    insert_at(static_cast<size_t>(last_in_section + 1), std::string(key) + "=" + encoded);
+  if (at.key_line >= 0) {
+    std::string& line = updated[static_cast<size_t>(at.key_line)].text;
+    line = line.substr(0, at.value_at) + encoded;
+  } else if (at.section_line >= 0) {
+    insert_at(static_cast<size_t>(at.last_in_section + 1), std::string(key) + "=" + encoded);
   } else {
     std::string header(1, '[');
     header.append(section).push_back(']');

@@ -23,8 +23,6 @@ class TIniFile {
   // Never fails; reads and creates nothing yet.
   explicit TIniFile(std::string path);
 
-  const std::string& FileName() const { return path_; }
-
   // The value, or `fallback` when the file, the section or the key is missing.
   std::string ReadString(std::string_view section, std::string_view key,
                          std::string_view fallback);
@@ -39,6 +37,13 @@ class TIniFile {
   static void (*before_replace_hook)();
 
  private:
+  // Where a key stands: its section's line, the section's last non-blank
+  // line, the key's line and where its value starts; -1 when missing.
+  struct Place {
+    long section_line = -1, last_in_section = -1, key_line = -1;
+    size_t value_at = 0;
+  };
+  Place Locate(std::string_view section, std::string_view key) const;
   void Load();
   [[noreturn]] void Fail() const;
   void Replace(const std::string& contents);
