@@ -9,21 +9,16 @@
 
 namespace {
 
-// Stand-ins for the designed faces, and the designed heights in pixels.
-constexpr const char kStandInFamily[] = "DejaVu Sans";
-
+// The design gives point sizes; the window shows them at these pixel heights.
 int PixelHeight(qreal points) {
   if (points <= 8.5) return 11;
   if (points <= 10.5) return 13;
   return 16;
 }
 
-QFont StandIn(const QFont& designed) {
-  QFont f(kStandInFamily);
-  f.setPixelSize(PixelHeight(designed.pointSizeF()));
-  f.setBold(designed.bold());
-  f.setStyleHint(QFont::SansSerif);
-  return f;
+QFont AtPixelHeight(QFont designed) {
+  designed.setPixelSize(PixelHeight(designed.pointSizeF()));
+  return designed;
 }
 
 int AccessKeyIndex(const QString& caption) {
@@ -82,9 +77,9 @@ void AssignMenuAccessKeys(QMenuBar* bar) {
 }
 
 void ApplyDesign(QMainWindow* window) {
-  window->setFont(StandIn(window->font()));
+  window->setFont(AtPixelHeight(window->font()));
   for (QWidget* w : window->findChildren<QWidget*>()) {
-    if (w->testAttribute(Qt::WA_SetFont)) w->setFont(StandIn(w->font()));
+    if (w->testAttribute(Qt::WA_SetFont)) w->setFont(AtPixelHeight(w->font()));
   }
   // Auto-sized labels follow their text on one line.
   for (QLabel* label : window->findChildren<QLabel*>()) {

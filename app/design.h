@@ -1,5 +1,5 @@
-// What the stored design cannot say on this platform: font stand-ins at the
-// designed pixel heights, labels sized to their text, the rule's colour and
+// What the stored design cannot say on this platform: fonts at the designed
+// pixel heights, labels sized to their text, the rule's colour and
 // the menu's automatic access keys.
 #pragma once
 

@@ -147,19 +147,25 @@ void ArrangeScreens() {
   Form1->filterPanel->hide();
 }
 
+// The check marks and fields of the separate black-and-white type; the
+// menu item and group box caption are left to the full switch.
+static void ShowSeparateImagesControls() {
+  Form1->SeperateBWImages1->setChecked(true);
+  Form1->CombinedSDSSDR7Color1->setChecked(false);
+  Form1->ed_Target->show();
+  Form1->Label1->show();
+  Form1->ed_Rotation->show();
+  Form1->Label16->show();
+  Form1->Label27->hide();
+}
+
 void TForm1::FormCreate() {
   ArrangeScreens();
   FilterBoxes = {CheckBox1, CheckBox2, CheckBox3, CheckBox4,  CheckBox5, CheckBox6,
                  CheckBox7, CheckBox8, CheckBox9, CheckBox10, CheckBox11};
   for (QCheckBox* box : FilterBoxes) box->setChecked(false);
   LoadSettings();
-  SeperateBWImages1->setChecked(true);
-  CombinedSDSSDR7Color1->setChecked(false);
-  ed_Target->show();
-  Label1->show();
-  ed_Rotation->show();
-  Label16->show();
-  Label27->hide();
+  ShowSeparateImagesControls();
   nocturo::BaseAddress = nocturo::SurveyQueryStart();
 }
 
@@ -203,13 +209,7 @@ void TForm1::Button5Click() {
 void TForm1::Exit1Click() { close(); }
 
 void TForm1::SeperateBWImages1Click() {
-  SeperateBWImages1->setChecked(true);
-  CombinedSDSSDR7Color1->setChecked(false);
-  ed_Target->show();
-  Label1->show();
-  ed_Rotation->show();
-  Label16->show();
-  Label27->hide();
+  ShowSeparateImagesControls();
   SelectFilters1->setEnabled(true);
   GroupBox2->setTitle("Output = B&&W");
 }
