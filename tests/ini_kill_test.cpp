@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "settings/ini_file.h"
+#include "tests/test_files.h"
 
 namespace {
 
@@ -51,9 +52,9 @@ std::vector<long> Rounds(const std::string& text) {
 }
 
 TEST(SettingsCrashSafety, SigkillDuringSavesNeverTearsTheFile) {
-  char pattern[] = "/tmp/nocturo-kill-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::string dir = pattern, path = dir + "/orvane.ini";
+  const std::string dir = nocturo::test_files::MakeScratchFolder("kill");
+  ASSERT_FALSE(dir.empty());
+  const std::string path = dir + "/orvane.ini";
   std::mt19937 rng(42);
   int kills = 0, litter = 0, round = 1;
   for (int attempt = 0; attempt < 220; ++attempt) {
@@ -67,15 +68,13 @@ TEST(SettingsCrashSafety, SigkillDuringSavesNeverTearsTheFile) {
     ASSERT_TRUE(WIFSIGNALED(status));
     ++kills;
 
-    std::ifstream in(path, std::ios::binary);
-    if (!in) continue;  // killed before the very first write
-    std::stringstream s;
-    s << in.rdbuf();
-    const std::vector<long> rounds = Rounds(s.str());
-    ASSERT_FALSE(rounds.empty()) << "torn or malformed after kill " << kills << ":\n" << s.str();
+    if (access(path.c_str(), F_OK) != 0) continue;  // killed before the very first write
+    const std::string text = nocturo::test_files::ReadFile(path);
+    const std::vector<long> rounds = Rounds(text);
+    ASSERT_FALSE(rounds.empty()) << "torn or malformed after kill " << kills << ":\n" << text;
     // Writes go in key order, so the file is the state after some number of
     // whole writes: rounds never rise from one key to the next.
-    for (size_t i = 1; i < rounds.size(); ++i) ASSERT_LE(rounds[i], rounds[i - 1]) << s.str();
+    for (size_t i = 1; i < rounds.size(); ++i) ASSERT_LE(rounds[i], rounds[i - 1]) << text;
     ASSERT_GE(rounds[0], round - 1) << "an earlier write was lost";
     round = static_cast<int>(rounds[0]) + 1;
     // The next save clears what an interrupted one left, so at most the
@@ -88,7 +87,7 @@ TEST(SettingsCrashSafety, SigkillDuringSavesNeverTearsTheFile) {
     ASSERT_LE(here, 1);
     litter += here;
   }
-  std::system(("rm -rf '" + dir + "'").c_str());
+  nocturo::test_files::RemoveTree(dir);
   EXPECT_GE(kills, 200);
   std::printf("%d kills during saves, file whole every time; a temporary file seen after %d of them\n", kills,
               litter);

@@ -1,4 +1,5 @@
 #include "settings/ini_file.h"
+#include "tests/test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -17,23 +18,19 @@ namespace {
 class IniFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/nocturo-ini-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    dir_ = test_files::MakeScratchFolder("ini");
+    ASSERT_FALSE(dir_.empty());
     path_ = dir_ + "/orvane.ini";
   }
   void TearDown() override {
     chmod(dir_.c_str(), 0755);
-    std::system(("rm -rf '" + dir_ + "'").c_str());
+    test_files::RemoveTree(dir_);
   }
   void Put(const std::string& text, const std::string& path = "") {
     std::ofstream(path.empty() ? path_ : path, std::ios::binary) << text;
   }
   std::string Get(const std::string& path = "") {
-    std::ifstream in(path.empty() ? path_ : path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return test_files::ReadFile(path.empty() ? path_ : path);
   }
   std::string Read(const char* key, const char* section = "orvane") {
     TIniFile ini(path_);

@@ -13,16 +13,14 @@
 #include <thread>
 
 #include "shell/services.h"
+#include "tests/test_files.h"
 
 namespace nocturo {
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using test_files::MakeScratchFolder;
+using test_files::ReadFile;
+using test_files::RemoveTree;
 
 bool Exists(const std::string& path) {
   struct stat st;
@@ -33,9 +31,8 @@ bool Exists(const std::string& path) {
 class RecordingOpener : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/nocturo-open-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    dir_ = MakeScratchFolder("open");
+    ASSERT_FALSE(dir_.empty());
     std::ofstream script(dir_ + "/xdg-open");
     script << "#!/bin/sh\n"
               "printf '%s' \"$#\" > \"" << dir_ << "/argc.tmp\"\n"
@@ -50,7 +47,7 @@ class RecordingOpener : public ::testing::Test {
   }
   void TearDown() override {
     setenv("PATH", old_path_.c_str(), 1);
-    std::system(("rm -rf '" + dir_ + "'").c_str());
+    RemoveTree(dir_);
   }
   bool WaitForRecord() {
     for (int i = 0; i < 500; ++i) {

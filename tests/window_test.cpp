@@ -25,18 +25,14 @@
 #include "app/unit1.h"
 #include "query/query.h"
 #include "shell/recording_services.h"
+#include "tests/test_files.h"
 #include "settings/form_settings.h"
 
 namespace {
 
 using nocturo::RecordingServices;
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using nocturo::test_files::ReadFile;
 
 const std::string kSurvey = "https://skyview.gsfc.nasa.gov/cgi-bin/runquery.pl?coordinates=J2000.0";
 
