@@ -16,7 +16,8 @@
 #include "design.h"
 #include "qt_services.h"
 #include "query/query.h"
-#include "settings/form_settings.h"
+#include "shell/services.h"
+#include "form_settings.h"
 
 #ifndef NOCTURO_HOME_PAGE
 #define NOCTURO_HOME_PAGE "https://veldmark.example/"
@@ -283,7 +284,13 @@ void TForm1::Button1Click() {
   FormFields fields;
   for (;;) {
     try {
-      nocturo::RunQuery(fields, AppServices(), SeperateBWImages1->isChecked());
+      const nocturo::QueryOutcome outcome =
+          nocturo::RunQuery(fields, SeperateBWImages1->isChecked());
+      if (outcome.ok) {
+        AppServices().Open(outcome.text);
+      } else {
+        AppServices().ShowDataError(outcome.text);
+      }
     } catch (const nocturo::FloatingPointError& failure) {
       ReportFailure(failure.what());
     }

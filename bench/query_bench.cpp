@@ -6,7 +6,6 @@
 #include <string>
 
 #include "query/query.h"
-#include "shell/recording_services.h"
 
 namespace {
 
@@ -65,11 +64,9 @@ class Fields : public nocturo::QueryFields {
 
 void BM_SurveyComposition(benchmark::State& state) {
   Fields fields;
-  nocturo::RecordingServices sink;
   for (auto _ : state) {
-    nocturo::RunQuery(fields, sink, true);
-    benchmark::DoNotOptimize(sink.opened.back().data());
-    sink.opened.clear();
+    nocturo::QueryOutcome outcome = nocturo::RunQuery(fields, true);
+    benchmark::DoNotOptimize(outcome.text.data());
   }
 }
 BENCHMARK(BM_SurveyComposition);

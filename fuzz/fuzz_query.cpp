@@ -18,14 +18,6 @@ class Fields : public nocturo::QueryFields {
   std::string FilterCaption(int i) override { return nocturo::kFilterCaptions[i]; }
 };
 
-class Outcome : public nocturo::DesktopServices {
- public:
-  std::vector<std::string> opened, errors;
-  void Open(const std::string& t) override { opened.push_back(t); }
-  void ShowDataError(const std::string& m) override { errors.push_back(m); }
-  void ShowErrorReport(const std::string&) override { std::abort(); }
-};
-
 void Check(bool ok, const char* what) {
   if (!ok) {
     std::fprintf(stderr, "property failed: %s\n", what);
@@ -51,23 +43,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
 
-  Outcome outcome;
+  nocturo::QueryOutcome outcome;
   try {
-    nocturo::RunQuery(fields, outcome, separate);
+    outcome = nocturo::RunQuery(fields, separate);
   } catch (const nocturo::FloatingPointError& e) {
     const std::string m = e.what();
     Check(m == "Floating point overflow" || m == "Invalid floating point operation",
           "only the two documented failures");
-    Check(outcome.opened.empty() && outcome.errors.empty(), "a failure ends the run");
     return 0;
   }
-  Check(outcome.opened.size() + outcome.errors.size() == 1, "one outcome per run");
-  if (!outcome.opened.empty()) {
+  if (outcome.ok) {
     const std::string start =
         separate ? nocturo::SurveyQueryStart() : nocturo::ChartQueryStart();
-    Check(outcome.opened[0].compare(0, start.size(), start) == 0, "address starts as built in");
+    Check(outcome.text.compare(0, start.size(), start) == 0, "address starts as built in");
   } else {
-    const std::string& m = outcome.errors[0];
+    const std::string& m = outcome.text;
     Check(m == nocturo::kPositionMessage || m == "Image Size is not numeric." ||
               m == "Image Scale is not numeric." ||
               (separate && (m == "Camera Rotation is not numeric." ||

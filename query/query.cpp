@@ -147,40 +147,30 @@ std::string TrimmedField(QueryFields& form, Field f) {
 
 }  // namespace
 
-void RunSurveyQuery(QueryFields& form, DesktopServices& services) {
+QueryOutcome RunSurveyQuery(QueryFields& form) {
   BaseAddress = SurveyQueryStart();
-  const std::string message = CheckSurveyInputs(form);
-  if (!message.empty()) {
-    services.ShowDataError(message);
-    return;
-  }
+  std::string message = CheckSurveyInputs(form);
+  if (!message.empty()) return QueryOutcome::DataError(std::move(message));
   PixelsPart = "&pixels=" + TrimmedField(form, Field::ImageSize) + "," +
                TrimmedField(form, Field::ImageHeight);
   SizePart = BuildSizePart(form);
   RotationPart = "&Rotation=-" + TrimmedField(form, Field::Rotation);
-  services.Open(BuildSurveyAddress(form));
+  return QueryOutcome::Address(BuildSurveyAddress(form));
 }
 
-void RunChartQuery(QueryFields& form, DesktopServices& services) {
+QueryOutcome RunChartQuery(QueryFields& form) {
   BaseAddress = ChartQueryStart();
-  const std::string message = CheckChartInputs(form);
-  if (!message.empty()) {
-    services.ShowDataError(message);
-    return;
-  }
+  std::string message = CheckChartInputs(form);
+  if (!message.empty()) return QueryOutcome::DataError(std::move(message));
   PixelsPart = "&width=" + TrimmedField(form, Field::ImageSize) + "&height=" +
                TrimmedField(form, Field::ImageHeight);
   SizePart = "&scale=" + TrimmedField(form, Field::ImageScale);
   BaseAddress = BaseAddress + PositionPart + SizePart + PixelsPart;
-  services.Open(BaseAddress);
+  return QueryOutcome::Address(BaseAddress);
 }
 
-void RunQuery(QueryFields& form, DesktopServices& services, bool separate_images) {
-  if (separate_images) {
-    RunSurveyQuery(form, services);
-  } else {
-    RunChartQuery(form, services);
-  }
+QueryOutcome RunQuery(QueryFields& form, bool separate_images) {
+  return separate_images ? RunSurveyQuery(form) : RunChartQuery(form);
 }
 
 }  // namespace nocturo

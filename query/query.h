@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "numbers.h"
-#include "shell/services.h"
 
 namespace nocturo {
 
@@ -65,11 +64,20 @@ std::string BuildSizePart(QueryFields& form);
 std::string BuildSurveyAddress(QueryFields& form);
 std::string CheckChartInputs(QueryFields& form);
 
-// The two branches of the Run command. A failed check goes to
-// services.ShowDataError; a complete address to services.Open.
-// FloatingPointError escapes to the caller, which reports it.
-void RunSurveyQuery(QueryFields& form, DesktopServices& services);
-void RunChartQuery(QueryFields& form, DesktopServices& services);
-void RunQuery(QueryFields& form, DesktopServices& services, bool separate_images);
+// What one Run produced: the complete address, or the Data Error message.
+struct QueryOutcome {
+  bool ok = false;
+  std::string text;  // the address when ok, else the message
+
+  static QueryOutcome Address(std::string a) { return {true, std::move(a)}; }
+  static QueryOutcome DataError(std::string m) { return {false, std::move(m)}; }
+  bool operator==(const QueryOutcome&) const = default;
+};
+
+// The two branches of the Run command. The caller opens the address or shows
+// the message; FloatingPointError escapes to the caller, which reports it.
+QueryOutcome RunSurveyQuery(QueryFields& form);
+QueryOutcome RunChartQuery(QueryFields& form);
+QueryOutcome RunQuery(QueryFields& form, bool separate_images);
 
 }  // namespace nocturo

@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "shell/recording_services.h"
-
 namespace nocturo {
 namespace {
 
@@ -138,10 +136,9 @@ FakeForm SurveyExample() {
 }
 
 std::string RunToAddress(FakeForm& form, bool separate) {
-  RecordingServices services;
-  RunQuery(form, services, separate);
-  EXPECT_TRUE(services.data_errors.empty()) << services.data_errors[0];
-  return services.opened.size() == 1 ? services.opened[0] : "(nothing opened)";
+  const QueryOutcome outcome = RunQuery(form, separate);
+  EXPECT_TRUE(outcome.ok) << outcome.text;
+  return outcome.ok ? outcome.text : "(nothing opened)";
 }
 
 TEST(SurveyQuery, WorkedExamplesGiveTheExactAddress) {
@@ -258,11 +255,7 @@ TEST(SurveyQuery, ShowsTheMessageOfTheLastFailingCheck) {
   for (const auto& c : cases) {
     FakeForm form = SurveyExample();
     c.change(form);
-    RecordingServices services;
-    RunQuery(form, services, true);
-    EXPECT_TRUE(services.opened.empty()) << c.what;
-    ASSERT_EQ(services.data_errors.size(), 1u) << c.what;
-    EXPECT_EQ(services.data_errors[0], c.message) << c.what;
+    EXPECT_EQ(RunQuery(form, true), QueryOutcome::DataError(c.message)) << c.what;
   }
 }
 
@@ -309,15 +302,12 @@ TEST(SurveyQuery, FloatingPointFailuresEndTheRunWithoutOpening) {
   for (const auto& c : cases) {
     FakeForm form = SurveyExample();
     c.change(form);
-    RecordingServices services;
     try {
-      RunQuery(form, services, true);
+      RunQuery(form, true);
       ADD_FAILURE() << c.what << ": no failure";
     } catch (const FloatingPointError& e) {
       EXPECT_STREQ(e.what(), c.failure) << c.what;
     }
-    EXPECT_TRUE(services.opened.empty()) << c.what;
-    EXPECT_TRUE(services.data_errors.empty()) << c.what;
   }
 }
 
@@ -373,17 +363,11 @@ TEST(ChartQuery, MessagesAndFailures) {
   for (const auto& c : cases) {
     FakeForm form = ChartExample();
     c.change(form);
-    RecordingServices services;
-    RunQuery(form, services, false);
-    EXPECT_TRUE(services.opened.empty()) << c.what;
-    ASSERT_EQ(services.data_errors.size(), 1u) << c.what;
-    EXPECT_EQ(services.data_errors[0], c.message) << c.what;
+    EXPECT_EQ(RunQuery(form, false), QueryOutcome::DataError(c.message)) << c.what;
   }
   FakeForm form = ChartExample();
   form.Set(Field::ImageScale, "1e5000");
-  RecordingServices services;
-  EXPECT_THROW(RunQuery(form, services, false), FloatOverflowError);
-  EXPECT_TRUE(services.opened.empty());
+  EXPECT_THROW(RunQuery(form, false), FloatOverflowError);
 }
 
 }  // namespace

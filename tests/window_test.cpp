@@ -26,7 +26,7 @@
 #include "query/query.h"
 #include "shell/recording_services.h"
 #include "tests/test_files.h"
-#include "settings/form_settings.h"
+#include "form_settings.h"
 
 namespace {
 

@@ -21,7 +21,6 @@
 #include <jpeglib.h>
 
 #include "query/query.h"
-#include "shell/recording_services.h"
 
 namespace {
 
@@ -149,9 +148,7 @@ class ExampleFields : public nocturo::QueryFields {
 
 
 std::string Compose(ExampleFields fields, bool separate) {
-  nocturo::RecordingServices capture;
-  nocturo::RunQuery(fields, capture, separate);
-  return capture.Last();
+  return nocturo::RunQuery(fields, separate).text;
 }
 
 QString ExpandExamples(QString guide) {

@@ -5,7 +5,7 @@
 #include <QLineEdit>
 #include <QScreen>
 
-#include "app/unit1.h"
+#include "unit1.h"
 #include "query/numbers.h"
 #include "settings/ini_file.h"
 

@@ -1,0 +1,57 @@
+#include "compose.h"
+
+#include "shell/services.h"
+
+namespace nocturo::cli {
+namespace {
+
+const struct {
+  std::string_view option;
+  Field field;
+} kFieldOptions[] = {
+    {"target", Field::Target},      {"hr", Field::Hr},
+    {"ra-min", Field::RaMin},       {"ra-sec", Field::RaSec},
+    {"deg", Field::Deg},            {"dec-min", Field::DecMin},
+    {"dec-sec", Field::DecSec},     {"width", Field::ImageSize},
+    {"height", Field::ImageHeight}, {"scale", Field::ImageScale},
+    {"rotation", Field::Rotation},
+};
+
+class OptionFields : public QueryFields {
+ public:
+  explicit OptionFields(const RunOptions& o) : options_(o) {}
+  std::string FieldText(Field f) override { return options_.texts[static_cast<int>(f)]; }
+  bool FilterChecked(int index) override { return options_.checked[index]; }
+  std::string FilterCaption(int index) override { return kFilterCaptions[index]; }
+
+ private:
+  const RunOptions& options_;
+};
+
+}  // namespace
+
+Result Compose(const RunOptions& options) {
+  OptionFields fields(options);
+  try {
+    QueryOutcome outcome = RunQuery(fields, options.separate_images);
+    return {outcome.ok ? Status::Ok : Status::InputError, std::move(outcome.text)};
+  } catch (const FloatingPointError& failure) {
+    return {Status::FloatError, ErrorReportText(failure.what())};
+  }
+}
+
+const Field* FieldForOption(std::string_view name) {
+  for (const auto& option : kFieldOptions) {
+    if (name == option.option) return &option.field;
+  }
+  return nullptr;
+}
+
+int FilterIndex(std::string_view caption) {
+  for (int k = 0; k < kFilterCount; ++k) {
+    if (caption == kFilterCaptions[k]) return k;
+  }
+  return -1;
+}
+
+}  // namespace nocturo::cli

@@ -1,0 +1,44 @@
+// One nocturo-url run, apart from reading the command line: the options as
+// the window's fields, and what composing them gives.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "query/query.h"
+
+namespace nocturo::cli {
+
+constexpr int kExitOk = 0;
+constexpr int kExitDataError = 1;
+constexpr int kExitFloatingPoint = 2;
+constexpr int kExitUsage = 64;
+
+constexpr int kFieldCount = 11;
+
+struct RunOptions {
+  std::array<std::string, kFieldCount> texts;  // indexed by Field; empty when not given
+  std::array<bool, kFilterCount> checked{};
+  bool separate_images = true;
+
+  std::string& Text(Field f) { return texts[static_cast<int>(f)]; }
+};
+
+enum class Status { Ok, InputError, FloatError };
+
+struct Result {
+  Status status = Status::Ok;
+  std::string text;  // the address, the Data Error message or the error report text
+};
+
+// Runs the window's Run code on the options.
+Result Compose(const RunOptions& options);
+
+// The field an option name stands for ("hr", "width", ...), or nullptr.
+const Field* FieldForOption(std::string_view name);
+
+// The list index of a filter caption, or -1; captions are matched exactly.
+int FilterIndex(std::string_view caption);
+
+}  // namespace nocturo::cli
