@@ -32,12 +32,37 @@ bool UsableCoordinate(const std::string& text, int32_t* value) {
   return text != kMissing && nocturo::IsIntegerText(text, value);
 }
 
-void CentreOnScreen() {
+// Moves the window so that `outer` (its size with or without the frame) is
+// centred; move() places the frame's top-left corner.
+void CentreOuterSize(QSize outer) {
   QScreen* screen = Form1->screen() ? Form1->screen() : QGuiApplication::primaryScreen();
   if (!screen) return;
   const QRect area = screen->availableGeometry();
-  Form1->move(area.x() + (area.width() - Form1->width()) / 2,
-              area.y() + (area.height() - Form1->height()) / 2);
+  Form1->move(area.x() + (area.width() - outer.width()) / 2,
+              area.y() + (area.height() - outer.height()) / 2);
+}
+
+// The frame's size is known only once the window manager has decorated the
+// window, after it is shown; centre again then, frame and title bar included.
+class CentreWithFrame : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == Form1 && (event->type() == QEvent::Move || event->type() == QEvent::Paint)) {
+      const QRect frame = Form1->frameGeometry();
+      if (frame.size() != Form1->size()) {
+        Form1->removeEventFilter(this);
+        deleteLater();
+        CentreOuterSize(frame.size());
+      }
+    }
+    return false;
+  }
+};
+
+void CentreOnScreen() {
+  CentreOuterSize(Form1->size());  // right where there is no window manager
+  Form1->installEventFilter(new CentreWithFrame(Form1));
 }
 
 }  // namespace

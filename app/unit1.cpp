@@ -9,10 +9,12 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <algorithm>
 #include <climits>
 #include <unistd.h>
 
 #include "about_picture.h"
+#include "access_keys.h"
 #include "design.h"
 #include "qt_services.h"
 #include "query/query.h"
@@ -20,7 +22,7 @@
 #include "form_settings.h"
 
 #ifndef NOCTURO_HOME_PAGE
-#define NOCTURO_HOME_PAGE "https://veldmark.example/"
+#error "NOCTURO_HOME_PAGE comes from the build"
 #endif
 
 TForm1* Form1 = nullptr;
@@ -127,6 +129,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   connect(Help1, &QAction::triggered, this, &TForm1::Help1Click);
   connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
   connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+  RouteAccessKeys(this);
 
   FormCreate();
 }
@@ -134,7 +137,13 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
 void ArrangeScreens() {
   QWidget* client = Form1->centralWidget();
   client->setFixedSize(Form1->Panel1->width(), Form1->Panel1->height());
-  Form1->setFixedSize(client->width(), Form1->menuBar()->sizeHint().height() + client->height());
+  // The bar's height as the window's layout gives it at this width, which
+  // can differ from its size hint by a pixel or a wrapped row.
+  QMenuBar* bar = Form1->menuBar();
+  int bar_height = bar->heightForWidth(std::max(client->width(), bar->minimumWidth()));
+  if (bar_height < 0) bar_height = bar->sizeHint().height();
+  bar_height = std::clamp(bar_height, bar->minimumHeight(), bar->maximumHeight());
+  Form1->setFixedSize(client->width(), bar_height + client->height());
   Form1->Panel1->setFrameShape(QFrame::NoFrame);
   Form1->filterPanel->setFrameShape(QFrame::NoFrame);
   Form1->Splitter1->setGeometry(0, 0, client->width(), 1);

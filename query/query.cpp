@@ -2,11 +2,9 @@
 
 #include <cmath>
 
-#ifndef NOCTURO_SURVEY_SITE
-#define NOCTURO_SURVEY_SITE "https://skyview.gsfc.nasa.gov"
-#endif
-#ifndef NOCTURO_CHART_SITE
-#define NOCTURO_CHART_SITE "https://skyserver.sdss.org"
+// The sites are build settings, with their defaults in one place (CMakeLists.txt).
+#if !defined(NOCTURO_SURVEY_SITE) || !defined(NOCTURO_CHART_SITE)
+#error "NOCTURO_SURVEY_SITE and NOCTURO_CHART_SITE come from the build"
 #endif
 
 namespace nocturo {

@@ -159,7 +159,11 @@ void TIniFile::Load() {
   if (!exists_) return;
   std::stringstream buffer;
   buffer << in.rdbuf();
-  const std::string text = buffer.str();
+  std::string text = buffer.str();
+  // Some Windows editors save a byte-order mark, which would hide the first section line.
+  constexpr std::string_view kBom = "\xEF\xBB\xBF";
+  bom_ = text.compare(0, kBom.size(), kBom) == 0;
+  if (bom_) text.erase(0, kBom.size());
   const size_t first_lf = text.find('\n');
   eol_ = first_lf != std::string::npos && first_lf > 0 && text[first_lf - 1] == '\r' ? "\r\n" : "\n";
   size_t start = 0;
@@ -194,6 +198,7 @@ TIniFile::Place TIniFile::Locate(std::string_view section, std::string_view key)
     size_t value_at;
     if (at.key_line < 0 && KeyLine(lines_[i].text, &k, &value_at) && SameName(k, key)) {
       at.key_line = static_cast<long>(i);
+      at.key_spelt = k;
       at.value_at = value_at;
     }
   }
@@ -223,8 +228,8 @@ void TIniFile::WriteString(std::string_view section, std::string_view key,
     updated.insert(updated.begin() + static_cast<long>(at), Line{std::move(text), eol_});
   };
   if (at.key_line >= 0) {
-    std::string& line = updated[static_cast<size_t>(at.key_line)].text;
-    line = line.substr(0, at.value_at) + encoded;
+    // name=value with no blanks around '=', the name spelt as the file has it
+    updated[static_cast<size_t>(at.key_line)].text = std::string(at.key_spelt) + "=" + encoded;
   } else if (at.section_line >= 0) {
     insert_at(static_cast<size_t>(at.last_in_section + 1), std::string(key) + "=" + encoded);
   } else {
@@ -239,7 +244,7 @@ void TIniFile::WriteString(std::string_view section, std::string_view key,
     if (!Writable(ResolveLinks(path_))) Fail();
     return;
   }
-  std::string contents;
+  std::string contents = bom_ ? "\xEF\xBB\xBF" : "";
   for (const Line& line : updated) contents += line.text + line.eol;
   Replace(contents);
   lines_ = std::move(updated);

@@ -38,9 +38,11 @@ class TIniFile {
 
  private:
   // Where a key stands: its section's line, the section's last non-blank
-  // line, the key's line and where its value starts; -1 when missing.
+  // line, the key's line, its name as the file spells it and where its
+  // value starts; -1 when missing.
   struct Place {
     long section_line = -1, last_in_section = -1, key_line = -1;
+    std::string_view key_spelt;
     size_t value_at = 0;
   };
   Place Locate(std::string_view section, std::string_view key) const;
@@ -59,6 +61,7 @@ class TIniFile {
   };
   std::vector<Line> lines_;
   std::string eol_ = "\n";  // for lines we add: the file's first line end
+  bool bom_ = false;        // a UTF-8 byte-order mark before the first line, kept on rewrite
 };
 
 // Text as a key line holds it, so that a read gives back `value` exactly

@@ -1,5 +1,6 @@
 #!/bin/bash
 # End-to-end runs of nocturo-url: output streams and exit statuses.
+#   cli_test.sh NOCTURO_URL SURVEY_SITE CHART_SITE (the sites the build was configured with)
 set -u
 url="$1"
 fail=0
@@ -22,8 +23,8 @@ expect() {
   fi
 }
 
-survey="https://skyview.gsfc.nasa.gov/cgi-bin/runquery.pl?coordinates=J2000.0"
-chart="https://skyserver.sdss.org/dr7/en/tools/chart/chart.asp?"
+survey="$2/cgi-bin/runquery.pl?coordinates=J2000.0"
+chart="$3/dr7/en/tools/chart/chart.asp?"
 
 expect 0 "$survey&SURVEY=DSS2+Blue&SURVEY=DSS2+Red&Position=M 82&pixels=800,600&Size=0.3333,0.2500&Rotation=-0" "" -- \
   --target="M 82" --width=800 --height 600 --scale=1.5 --rotation=0 --filter="DSS2 Red" --filter "DSS2 Blue"
@@ -49,7 +50,21 @@ expect 64 "" "*" -- --filter="DSS2 red"
 expect 64 "" "*" -- --color=yes
 expect 64 "" "*" -- --width
 expect 64 "" "*" -- stray
-"$url" --help | grep -q -- "--filter=CAPTION" || { echo "FAIL: --help"; fail=1; }
+# an unknown option is named as unknown, whatever follows it
+expect 64 "" "nocturo-url: unknown option '--tagret' (try --help)" -- --tagret --target=M1
+expect 64 "" "nocturo-url: unknown option '--colours' (try --help)" -- --colours M1
+expect 64 "" "nocturo-url: option --colour takes no value (try --help)" -- --colour=1
+# --colour is --color
+expect 0 "${chart}ra=180.0000&dec=-30.5000&scale=0.4&width=800&height=600" "" -- \
+  --colour --hr=12 --ra-min=0 --ra-sec=0 --deg=-30 --dec-min=30 --dec-sec=0 --width=800 \
+  --height=600 --scale=0.4
+# -h is --help, and the help's example names this build's survey site
+"$url" --help >"$work/help" 2>&1
+"$url" -h >"$work/h" 2>&1 || { echo "FAIL: -h exit status"; fail=1; }
+cmp -s "$work/help" "$work/h" || { echo "FAIL: -h differs from --help"; fail=1; }
+grep -q -- "--filter=CAPTION" "$work/help" || { echo "FAIL: --help"; fail=1; }
+grep -qF "  $survey&SURVEY=DSS2+Blue&SURVEY=DSS2+Red&Position=M 82&pixels=800,600" "$work/help" ||
+  { echo "FAIL: --help example"; fail=1; }
 
 # --open hands the address to the desktop opener, as one argument, no shell.
 mkdir "$work/bin"

@@ -2,6 +2,7 @@
 # The real program under Xvfb, driven from outside with xdotool: a settings
 # file brought from Windows, typing, Enter moves, Run, the Data Error box,
 # Exit, and the settings file afterwards. Screenshots go to BUILD/artifacts.
+#   e2e_window.sh BUILD SURVEY_SITE (the site the build was configured with)
 set -u
 build="$1"
 artifacts="$build/artifacts"
@@ -63,7 +64,7 @@ opened() {
   cat "$work/opened" 2>/dev/null
   rm -f "$work/opened"
 }
-survey="https://skyview.gsfc.nasa.gov/cgi-bin/runquery.pl?coordinates=J2000.0"
+survey="$2/cgi-bin/runquery.pl?coordinates=J2000.0"
 run_x=215; run_y=240
 
 # 1. A name, with the image fields and filters from the settings file.

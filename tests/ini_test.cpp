@@ -117,8 +117,47 @@ TEST_F(IniFixture, WindowsFilesReadAndKeepTheirLineEnds) {
   ini.WriteString("orvane", "imageWidth", "1024");
   ini.WriteString("orvane", "top", "5");
   EXPECT_EQ(Get(),
-            "[ ORVANE ]\r\n  ImageWidth =1024\r\nFILTER_1=False\r\nimageScale=\"  1.5 \"\r\n"
+            "[ ORVANE ]\r\nImageWidth=1024\r\nFILTER_1=False\r\nimageScale=\"  1.5 \"\r\n"
             "rotation='0'\r\n;imageHeight=7\r\ntop=5\r\n");
+}
+
+TEST_F(IniFixture, ARewrittenKeyLineIsNameEqualsValueAndOtherLinesStayByteForByte) {
+  struct Case {
+    const char* before;  // the key line as a hand-edited file has it
+    const char* after;   // once "imageHeight" has been written with 480
+  };
+  const Case cases[] = {
+      {"imageHeight = 480", "imageHeight=480"},
+      {"imageHeight =480", "imageHeight=480"},
+      {"\t IMAGEHEIGHT\t=  600  ", "IMAGEHEIGHT=480"},
+      {"ImageHeight=\"480\"", "ImageHeight=480"},
+      {"imageheight=", "imageheight=480"},
+  };
+  for (const Case& c : cases) {
+    for (const char* eol : {"\r\n", "\n", ""}) {
+      const std::string others = std::string("; width = kept\r\n[orvane]\r\n imageWidth = 640 \n");
+      Put(others + c.before + eol);
+      TIniFile ini(path_);
+      ini.WriteString("orvane", "imageHeight", "480");
+      EXPECT_EQ(Get(), others + c.after + eol) << c.before;
+    }
+  }
+}
+
+TEST_F(IniFixture, AByteOrderMarkIsReadPastAndKept) {
+  const std::string bom = "\xEF\xBB\xBF";
+  Put(bom + "[orvane]\r\nimageWidth=800\r\nfilter_2=true\r\n");
+  EXPECT_EQ(Read("imageWidth"), "800");
+  EXPECT_EQ(Read("filter_2"), "true");
+  TIniFile ini(path_);
+  ini.WriteString("orvane", "imageWidth", "1024");
+  ini.WriteString("orvane", "top", "7");
+  EXPECT_EQ(Get(), bom + "[orvane]\r\nimageWidth=1024\r\nfilter_2=true\r\ntop=7\r\n")
+      << "one section, the mark still first";
+  Put(bom);  // nothing but the mark
+  TIniFile empty(path_);
+  empty.WriteString("orvane", "rotation", "0");
+  EXPECT_EQ(Get(), bom + "[orvane]\nrotation=0\n");
 }
 
 TEST_F(IniFixture, EachLineKeepsItsOwnLineEnd) {

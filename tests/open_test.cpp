@@ -60,7 +60,7 @@ class RecordingOpener : public ::testing::Test {
 };
 
 TEST_F(RecordingOpener, ReceivesTheTextByteForByteAsOneArgumentAndRunsNothing) {
-  const std::string text = "https://skyview.gsfc.nasa.gov/cgi-bin/runquery.pl?coordinates=J2000.0"
+  const std::string text = NOCTURO_SURVEY_SITE "/cgi-bin/runquery.pl?coordinates=J2000.0"
                            "&SURVEY=DSS&Position=M 82; touch " + dir_ + "/x $(touch " + dir_ +
                            "/y) `touch " + dir_ + "/z` \"q\" 'q' \\ * ~ |&pixels=1,2";
   OpenWithDesktop(text);

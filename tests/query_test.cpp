@@ -39,8 +39,9 @@ class FakeForm : public QueryFields {
 };
 
 
-const std::string kSurvey = "https://skyview.gsfc.nasa.gov/cgi-bin/runquery.pl?coordinates=J2000.0";
-const std::string kChart = "https://skyserver.sdss.org/dr7/en/tools/chart/chart.asp?";
+// The sites as this build was configured with.
+const std::string kSurvey = NOCTURO_SURVEY_SITE "/cgi-bin/runquery.pl?coordinates=J2000.0";
+const std::string kChart = NOCTURO_CHART_SITE "/dr7/en/tools/chart/chart.asp?";
 
 struct SkyCase {
   const char* h;

@@ -34,7 +34,8 @@ using nocturo::RecordingServices;
 
 using nocturo::test_files::ReadFile;
 
-const std::string kSurvey = "https://skyview.gsfc.nasa.gov/cgi-bin/runquery.pl?coordinates=J2000.0";
+// The sites as this build was configured with.
+const std::string kSurvey = NOCTURO_SURVEY_SITE "/cgi-bin/runquery.pl?coordinates=J2000.0";
 
 class Window : public ::testing::Test {
  public:
@@ -255,7 +256,7 @@ TEST_F(Window, RunOpensTheExactAddressInBothOutputTypes) {
   Click(Form1->Button1);
   ASSERT_EQ(services_.opened.size(), 2u);
   EXPECT_EQ(services_.opened[1],
-            "https://skyserver.sdss.org/dr7/en/tools/chart/chart.asp?"
+            NOCTURO_CHART_SITE "/dr7/en/tools/chart/chart.asp?"
             "ra=180.0000&dec=-30.5000&scale=0.4&width=800&height=600");
 }
 
@@ -342,7 +343,7 @@ TEST_F(Window, HelpAndHomePageOpenWithoutChangingTheScreen) {
   ASSERT_EQ(services_.opened.size(), 2u);
   EXPECT_EQ(services_.opened[0], ExecutableFolder() + "nocturo.pdf");
   EXPECT_EQ(services_.opened[0].front(), '/');
-  EXPECT_EQ(services_.opened[1], "https://veldmark.example/");
+  EXPECT_EQ(services_.opened[1], NOCTURO_HOME_PAGE);
 }
 
 TEST_F(Window, AlwaysOnTopChangesTheFlagInPlace) {
@@ -381,10 +382,14 @@ TEST(AboutPicture, IsABaselineJpegOfTheDesignedSizeAndBadDataDoesNotAbort) {
 
 void WriteSettings(const std::string& text) { std::ofstream(SettingsPath(), std::ios::binary) << text; }
 
+// Centred means the whole window, frame and title bar included; the
+// offscreen platform draws a frame too.
 QPoint CentredPosition() {
   const QRect area = Form1->screen()->availableGeometry();
-  return {area.x() + (area.width() - Form1->width()) / 2,
-          area.y() + (area.height() - Form1->height()) / 2};
+  const QSize outer = Form1->frameGeometry().size();
+  EXPECT_NE(outer, Form1->size()) << "no frame: the test would not show the fault";
+  return {area.x() + (area.width() - outer.width()) / 2,
+          area.y() + (area.height() - outer.height()) / 2};
 }
 
 TEST_F(Window, FirstStartThenCloseWritesAllSeventeenKeys) {
