@@ -1,7 +1,7 @@
 #!/bin/bash
 # The real program under Xvfb, driven from outside with xdotool: a settings
-# file brought from Windows, typing, Enter moves, Run, the Data Error box,
-# Exit, and the settings file afterwards. Screenshots go to BUILD/artifacts.
+# file brought from Windows, the client area measured, typing, Enter moves,
+# Run, the Data Error box, Alt+A, Exit, and the settings file afterwards. Screenshots go to BUILD/artifacts.
 #   e2e_window.sh BUILD SURVEY_SITE (the site the build was configured with)
 set -u
 build="$1"
@@ -53,8 +53,14 @@ sleep 0.3
 eval "$(xdotool getwindowgeometry --shell "$W")"
 check "window position from the settings file" "$X,$Y" "60,40"
 check "window width" "$WIDTH" "350"
-menu=$((HEIGHT - 282))
 import -window root "$artifacts/e2e-main.png"
+# The menu bar's height, measured: the one-pixel rule is the first row that
+# is the rule's colour (black) across the whole width.
+import -window "$W" "$work/window.png"
+menu=$(convert "$work/window.png" -scale "1x$HEIGHT!" -depth 8 txt:- |
+       awk -F'[,:]' '/#000000/ {print $2; exit}')
+check "a menu bar above the rule" "$([ -n "$menu" ] && [ "$menu" -ge 10 ] && echo yes)" "yes"
+check "client area below the menu bar" "${WIDTH}x$((HEIGHT - ${menu:-0}))" "350x282"
 
 click() { xdotool mousemove --window "$W" "$1" $(($2 + menu)) click 1; sleep 0.15; }
 typed() { xdotool type --delay 15 -- "$1"; }
@@ -104,7 +110,35 @@ fi
 sleep 0.3
 [ -e "$work/opened" ] && { echo "FAIL: an address was opened despite the error"; fail=1; }
 
-# 5. Change the width, leave with Exit (Alt+E), and read the file back.
+# 5. Alt+A: on the main screen it toggles "Always On top" (About stays
+# closed), on the filter screen it presses "Clear All".
+shot() {  # shot X Y W H: a signature of that part of the client area
+  import -window "$W" "$work/shot.png"
+  convert "$work/shot.png" -crop "$3x$4+$1+$(($2 + menu))" +repage -format '%#' info:
+}
+ticked() {  # the tick darkens the inside of the box
+  import -window "$W" "$work/shot.png"
+  convert "$work/shot.png" -crop "9x9+209+$((205 + menu))" +repage -format '%[fx:mean < 0.85 ? 1 : 0]' info:
+}
+click 88 51  # the window active again after the box, as a user's click makes it
+check "Always On top unticked at first" "$(ticked)" "0"
+run_before=$(shot 191 228 49 25)
+key alt+a
+check "Alt+A ticks Always On top" "$(ticked)" "1"
+check "Alt+A on the main screen leaves the main screen" "$(shot 191 228 49 25)" "$run_before"
+key alt+a
+check "Alt+A again unticks Always On top" "$(ticked)" "0"
+key alt+f
+key alt+a
+click $((28 + 10)) $((1 + 32 + 8))
+key alt+r
+click 88 51
+typed "M 1"
+click $run_x $run_y
+check "Alt+A on the filter screen cleared every filter" "$(opened)" \
+  "$survey&SURVEY=DSS&Position=M 1&pixels=800,600&Size=0.3333,0.2500&Rotation=-0"
+
+# 6. Change the width, leave with Exit (Alt+E), and read the file back.
 click 215 67
 key ctrl+a
 typed "1024"
@@ -113,6 +147,6 @@ key alt+e
 for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.05; done
 if kill -0 "$app_pid" 2>/dev/null; then echo "FAIL: Exit did not end the program"; fail=1; fi
 app_pid=""
-expected=$(printf '; Nocturo settings\r\n[Orvane]\r\nImageWidth=1024\r\nimageheight=600\r\nIMAGESCALE=1.5\r\nrotation=0\r\ntop=40\r\nleft=60\r\nfilter_4=true\r\nfilter_5=true\r\nfilter_1=false\r\nfilter_2=false\r\nfilter_3=false\r\nfilter_6=false\r\nfilter_7=true\r\nfilter_8=false\r\nfilter_9=false\r\nfilter_10=false\r\nfilter_11=false\r\n\r\n[Window]\r\nnote=kept\r\nEND')
+expected=$(printf '; Nocturo settings\r\n[Orvane]\r\nImageWidth=1024\r\nimageheight=600\r\nIMAGESCALE=1.5\r\nrotation=0\r\ntop=40\r\nleft=60\r\nfilter_4=false\r\nfilter_5=false\r\nfilter_1=true\r\nfilter_2=false\r\nfilter_3=false\r\nfilter_6=false\r\nfilter_7=false\r\nfilter_8=false\r\nfilter_9=false\r\nfilter_10=false\r\nfilter_11=false\r\n\r\n[Window]\r\nnote=kept\r\nEND')
 check "settings file after Exit" "$(cat "$work/orvane.ini"; printf END)" "$expected"
 exit $fail
