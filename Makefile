@@ -4,25 +4,49 @@ ASAN_BUILD  ?= build-asan
 FUZZ_BUILD  ?= build-fuzz
 JOBS        ?= 2
 FUZZ_SECONDS ?= 60
-PACKAGES = cmake g++ make pkg-config qt6-base-dev libjpeg62-turbo-dev googletest libgtest-dev \
-           libbenchmark-dev xvfb xdotool x11-utils imagemagick fonts-dejavu-core libgl-dev \
-           clang libclang-rt-14-dev libx11-dev
+# What building and running need (`make run`), and what the tests add (`make test`).
+RUN_PACKAGES = cmake g++ make pkg-config qt6-base-dev libgl-dev libjpeg62-turbo-dev \
+               fonts-dejavu-core
+TEST_PACKAGES = googletest libgtest-dev libbenchmark-dev libx11-dev xvfb xdotool x11-utils \
+                imagemagick poppler-utils clang libclang-rt-14-dev
 
-.PHONY: run test build configure deps bench fuzz sanitize fuzz-build clean
+.PHONY: run test build configure deps deps-test bench fuzz sanitize fuzz-build clean
 
-deps:
-	@missing=""; for p in $(PACKAGES); do \
+# Installs what is missing: as root directly, otherwise through sudo; without
+# sudo it prints the command to run as root and stops.
+define install_missing
+	@missing=""; for p in $(1); do \
 	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'install ok installed' || missing="$$missing $$p"; \
 	done; \
-	if [ -n "$$missing" ]; then \
-	  echo "Installing:$$missing"; \
-	  export DEBIAN_FRONTEND=noninteractive; \
-	  apt-get install -y --no-install-recommends $$missing || \
-	  { apt-get update && apt-get install -y --no-install-recommends $$missing; }; \
-	fi
+	[ -z "$$missing" ] && exit 0; \
+	if [ "$$(id -u)" = 0 ]; then as_root=""; \
+	elif command -v sudo >/dev/null; then as_root="sudo"; \
+	else \
+	  echo "Missing Debian packages. Install them as root, then run make again:"; \
+	  echo "  apt-get install -y --no-install-recommends$$missing"; \
+	  exit 1; \
+	fi; \
+	echo "Installing:$$missing"; \
+	$$as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $$missing || \
+	{ $$as_root apt-get update && \
+	  $$as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $$missing; }
+endef
+
+# CMake is run every time: it is idempotent and cheap, and so a configure that
+# failed or was interrupted (a package missing) recovers on the next make. If
+# a re-run still fails, one more try starts from a fresh cache.
+define configure_in
+	cmake -S . -B $(1) $(2) || { rm -f $(1)/CMakeCache.txt && cmake -S . -B $(1) $(2); }
+endef
+
+deps:
+	$(call install_missing,$(RUN_PACKAGES))
+
+deps-test: deps
+	$(call install_missing,$(TEST_PACKAGES))
 
 configure: deps
-	@test -f $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	$(call configure_in,$(BUILD),-DCMAKE_BUILD_TYPE=Release)
 
 build: configure
 	cmake --build $(BUILD) -j$(JOBS)
@@ -32,22 +56,24 @@ run: build
 
 # Every test: the release build, then unit and window tests again under
 # AddressSanitizer and UndefinedBehaviorSanitizer, then a short fuzzing round.
-test: build
+test: deps-test
+	$(call configure_in,$(BUILD),-DCMAKE_BUILD_TYPE=Release -DNOCTURO_REQUIRE_TEST_TOOLS=ON)
+	cmake --build $(BUILD) -j$(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 	$(MAKE) --no-print-directory sanitize
 	$(MAKE) --no-print-directory fuzz-build
 	cd $(FUZZ_BUILD) && ctest --output-on-failure
 
-sanitize: deps
-	@test -f $(ASAN_BUILD)/CMakeCache.txt || cmake -S . -B $(ASAN_BUILD) \
-	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNOCTURO_SANITIZE=ON -DNOCTURO_BUILD_BENCH=OFF
+sanitize: deps-test
+	$(call configure_in,$(ASAN_BUILD),-DCMAKE_BUILD_TYPE=RelWithDebInfo -DNOCTURO_SANITIZE=ON \
+	  -DNOCTURO_BUILD_BENCH=OFF -DNOCTURO_REQUIRE_TEST_TOOLS=ON)
 	cmake --build $(ASAN_BUILD) -j$(JOBS)
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j$(JOBS) -E 'xvfb'
 
-fuzz-build: deps
-	@test -f $(FUZZ_BUILD)/CMakeCache.txt || CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) \
-	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNOCTURO_FUZZ=ON -DNOCTURO_BUILD_APP=OFF \
-	  -DNOCTURO_BUILD_TESTS=OFF -DNOCTURO_BUILD_BENCH=OFF
+fuzz-build: deps-test
+	$(call configure_in,$(FUZZ_BUILD),-DCMAKE_BUILD_TYPE=RelWithDebInfo -DNOCTURO_FUZZ=ON \
+	  -DNOCTURO_BUILD_APP=OFF -DNOCTURO_BUILD_TESTS=OFF -DNOCTURO_BUILD_BENCH=OFF \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
 	cmake --build $(FUZZ_BUILD) -j$(JOBS)
 
 # Each fuzz target for FUZZ_SECONDS (60 by default).
@@ -56,7 +82,9 @@ fuzz: fuzz-build
 	  fuzz/run_fuzz.sh $(FUZZ_BUILD)/fuzz/fuzz_$$t fuzz/corpus/$$t $(FUZZ_SECONDS) || exit 1; \
 	done
 
-bench: build
+bench: deps-test
+	$(call configure_in,$(BUILD),-DCMAKE_BUILD_TYPE=Release -DNOCTURO_REQUIRE_TEST_TOOLS=ON)
+	cmake --build $(BUILD) -j$(JOBS)
 	./$(BUILD)/bench/query_bench
 	cd $(BUILD) && ./bench/settings_bench
 	./$(BUILD)/bench/run_bench
