@@ -1,26 +1,20 @@
 // Build step: draws the about picture (a baseline JFIF JPEG written with
-// libjpeg), the application icon, and typesets the user's guide to PDF with
-// Qt's own PDF writer. The guide's example addresses are computed here by
-// the query code itself, so the document cannot drift from the program.
+// libjpeg) and the application icon. The guide is typeset later, by
+// make_guide, from the window built with these.
 //
-//   make_assets GUIDE.md OUT_DIR PDF_PATH
+//   make_assets OUT_DIR
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPdfWriter>
 #include <QRadialGradient>
-#include <QTextDocument>
 
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <random>
 
 #include <jpeglib.h>
-
-#include "query/query.h"
 
 namespace {
 
@@ -135,83 +129,15 @@ QImage DrawIcon() {
   return icon;
 }
 
-class ExampleFields : public nocturo::QueryFields {
- public:
-  std::map<nocturo::Field, std::string> texts;
-  std::vector<int> ticked;
-  std::string FieldText(nocturo::Field f) override { return texts[f]; }
-  bool FilterChecked(int i) override {
-    return std::find(ticked.begin(), ticked.end(), i) != ticked.end();
-  }
-  std::string FilterCaption(int i) override { return nocturo::kFilterCaptions[i]; }
-};
-
-
-std::string Compose(ExampleFields fields, bool separate) {
-  return nocturo::RunQuery(fields, separate).text;
-}
-
-QString ExpandExamples(QString guide) {
-  using nocturo::Field;
-  ExampleFields m82;
-  m82.texts = {{Field::Target, "M 82"}, {Field::ImageSize, "800"}, {Field::ImageHeight, "600"},
-               {Field::ImageScale, "1.5"}, {Field::Rotation, "0"}};
-  m82.ticked = {4, 3};
-  auto at = [](ExampleFields f, std::initializer_list<const char*> position) {
-    const Field order[] = {Field::Hr, Field::RaMin, Field::RaSec, Field::Deg, Field::DecMin,
-                           Field::DecSec};
-    f.texts[Field::Target] = "";
-    int i = 0;
-    for (const char* text : position) f.texts[order[i++]] = text;
-    return f;
-  };
-  const ExampleFields coords = at(m82, {"12", "0", "0", "-30", "30", "0"});
-  ExampleFields chart = coords;
-  chart.texts[Field::ImageScale] = "0.4";
-  ExampleFields m2 = at(m82, {"21", "33", "27.02", "-00", "49", "23.9"});
-  m2.texts[Field::ImageScale] = "1";
-  m2.ticked = {6, 8};
-  const std::pair<const char*, std::string> examples[] = {
-      {"{{SURVEY_BY_NAME}}", Compose(m82, true)},
-      {"{{SURVEY_BY_POSITION}}", Compose(coords, true)},
-      {"{{CHART}}", Compose(chart, false)},
-      {"{{SURVEY_M2}}", Compose(m2, true)},
-  };
-  for (const auto& [mark, address] : examples) {
-    guide.replace(mark, QString::fromStdString(address));
-  }
-  return guide;
-}
-
-bool WriteGuide(const QString& source, const QString& pdf) {
-  QFile in(source);
-  if (!in.open(QIODevice::ReadOnly)) return false;
-  QTextDocument doc;
-  QFont body("DejaVu Sans");
-  body.setPointSizeF(10.5);
-  doc.setDefaultFont(body);
-  QTextOption wrap;
-  wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  doc.setDefaultTextOption(wrap);
-  doc.setMarkdown(ExpandExamples(QString::fromUtf8(in.readAll())));
-  QPdfWriter writer(pdf);
-  writer.setTitle("Nocturo user's guide");
-  writer.setCreator("Nocturo");
-  writer.setPageSize(QPageSize(QPageSize::A4));
-  writer.setPageMargins(QMarginsF(20, 18, 20, 18), QPageLayout::Millimeter);
-  doc.print(&writer);
-  return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: make_assets GUIDE.md OUT_DIR PDF_PATH\n");
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_assets OUT_DIR\n");
     return 64;
   }
   QGuiApplication app(argc, argv);
-  const QString out = QString::fromLocal8Bit(argv[2]);
+  const QString out = QString::fromLocal8Bit(argv[1]);
   if (!WriteBaselineJpeg(DrawNightSky(), out + "/about.jpg")) return 1;
   const QImage icon = DrawIcon();
   if (!icon.save(out + "/nocturo.png")) return 1;
@@ -222,6 +148,5 @@ int main(int argc, char** argv) {
           icon.sizeInBytes()) {
     return 1;
   }
-  if (!WriteGuide(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[3]))) return 1;
   return 0;
 }

@@ -1,0 +1,38 @@
+#!/bin/bash
+# The help document as a reader gets it: its text, as pdftotext reads it,
+# holds every example address whole or broken only after '?', '&' or ','
+# with the rest indented, commands on one line, and the pictures of the
+# three screens.
+#   guide_test.sh BUILD
+set -u
+build="$1"
+fail=0
+text=$(pdftotext -layout "$build/nocturo.pdf" - 2>&1) || { echo "FAIL: pdftotext: $text"; exit 1; }
+# Lines ending in ? & or , that go on indented are joined back.
+joined=$(printf '%s\n' "$text" | awk '
+  { line = $0; if (held != "") { sub(/^ +/, "", line); line = held line; held = "" } }
+  line ~ /[?&,]$/ { held = line; next }
+  { print line }
+  END { if (held != "") print held }')
+url() { "$build/nocturo-url" "$@"; }
+for address in \
+  "$(url --target="M 82" --width=800 --height=600 --scale=1.5 --rotation=0 \
+       --filter="DSS2 Red" --filter="DSS2 Blue")" \
+  "$(url --hr=12 --ra-min=0 --ra-sec=0 --deg=-30 --dec-min=30 --dec-sec=0 --width=800 \
+       --height=600 --scale=1.5 --rotation=0 --filter="DSS2 Red" --filter="DSS2 Blue")" \
+  "$(url --hr=21 --ra-min=33 --ra-sec=27.02 --deg=-00 --dec-min=49 --dec-sec=23.9 --width=800 \
+       --height=600 --scale=1 --rotation=0 --filter=SDSSdr7g --filter=SDSSdr7r)" \
+  "$(url --color --hr=12 --ra-min=30 --ra-sec=49.42 --deg=12 --dec-min=23 --dec-sec=28 \
+       --width=800 --height=600 --scale=0.4)"; do
+  if ! printf '%s\n' "$joined" | grep -qxF -- "$address"; then
+    echo "FAIL: not whole, or broken inside a word: $address"
+    fail=1
+  fi
+done
+for whole in "nocturo-url --help" "Invalid floating point operation." "filter_11" "SDSSdr7z" \
+             "Not saved: the output type, the target name, the position fields and"; do
+  printf '%s\n' "$text" | sed 's/ﬁ/fi/g; s/ﬂ/fl/g' | grep -qF -- "$whole" || { echo "FAIL: missing: $whole"; fail=1; }
+done
+pictures=$(pdfimages -list "$build/nocturo.pdf" | awk 'NR > 2 && $4 >= 600' | wc -l)
+[ "$pictures" -ge 3 ] || { echo "FAIL: $pictures screen pictures, want 3"; fail=1; }
+exit $fail

@@ -1,0 +1,262 @@
+// Build step: typesets the user's guide to PDF with Qt's own PDF writer. The
+// example addresses are computed by the query code and the pictures of the
+// three screens are taken from the real window on the offscreen platform, so
+// the document cannot drift from the program.
+//
+//   make_guide GUIDE.md PDF_PATH
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QTextTable>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <memory>
+
+#include "app/application.h"
+#include "app/unit1.h"
+#include "query/query.h"
+#include "shell/recording_services.h"
+
+namespace {
+
+class ExampleFields : public nocturo::QueryFields {
+ public:
+  std::map<nocturo::Field, std::string> texts;
+  std::vector<int> ticked;
+  std::string FieldText(nocturo::Field f) override { return texts[f]; }
+  bool FilterChecked(int i) override {
+    return std::find(ticked.begin(), ticked.end(), i) != ticked.end();
+  }
+  std::string FilterCaption(int i) override { return nocturo::kFilterCaptions[i]; }
+};
+
+std::string Compose(ExampleFields fields, bool separate) {
+  return nocturo::RunQuery(fields, separate).text;
+}
+
+QString ExpandExamples(QString guide) {
+  using nocturo::Field;
+  ExampleFields m82;
+  m82.texts = {{Field::Target, "M 82"}, {Field::ImageSize, "800"}, {Field::ImageHeight, "600"},
+               {Field::ImageScale, "1.5"}, {Field::Rotation, "0"}};
+  m82.ticked = {4, 3};
+  auto at = [](ExampleFields f, std::initializer_list<const char*> position) {
+    const Field order[] = {Field::Hr, Field::RaMin, Field::RaSec, Field::Deg, Field::DecMin,
+                           Field::DecSec};
+    f.texts[Field::Target] = "";
+    int i = 0;
+    for (const char* text : position) f.texts[order[i++]] = text;
+    return f;
+  };
+  const ExampleFields coords = at(m82, {"12", "0", "0", "-30", "30", "0"});
+  // M 87: inside the sky that the colour chart covers.
+  ExampleFields chart = at(m82, {"12", "30", "49.42", "12", "23", "28"});
+  chart.texts[Field::ImageScale] = "0.4";
+  ExampleFields m2 = at(m82, {"21", "33", "27.02", "-00", "49", "23.9"});
+  m2.texts[Field::ImageScale] = "1";
+  m2.ticked = {6, 8};
+  const std::pair<const char*, std::string> examples[] = {
+      {"{{SURVEY_BY_NAME}}", Compose(m82, true)},
+      {"{{SURVEY_BY_POSITION}}", Compose(coords, true)},
+      {"{{CHART}}", Compose(chart, false)},
+      {"{{SURVEY_M2}}", Compose(m2, true)},
+  };
+  for (const auto& [mark, address] : examples) {
+    guide.replace(mark, QString::fromStdString(address));
+  }
+  return guide;
+}
+
+// The window as the user sees it, drawn at twice its size for print.
+QImage Picture() {
+  QCoreApplication::processEvents();
+  QImage image(Form1->size() * 2, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter p(&image);
+  p.scale(2, 2);
+  Form1->render(&p);
+  return image;
+}
+
+// The three screens with the guide's first example filled in.
+std::map<QString, QImage> PictureTheScreens() {
+  nocturo::RecordingServices nothing_opened;
+  SetAppServices(&nothing_opened);
+  new TForm1;
+  Form1->show();
+  Form1->ed_Target->setText("M 82");
+  Form1->ed_ImageSize->setText("800");
+  Form1->Ed_imageHeight->setText("600");
+  Form1->ed_ImageScale->setText("1.5");
+  Form1->ed_Rotation->setText("0");
+  Form1->CheckBox4->setChecked(true);
+  Form1->CheckBox5->setChecked(true);
+  if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();  // no caret in print
+  std::map<QString, QImage> screens;
+  screens["screen:main"] = Picture();
+  Form1->SelectFilters1Click();
+  screens["screen:filters"] = Picture();
+  Form1->About1Click();
+  screens["screen:about"] = Picture();
+  delete Form1;  // not closed: nothing is saved
+  Form1 = nullptr;
+  SetAppServices(nullptr);
+  return screens;
+}
+
+// Markdown's code blocks carry a language, empty when none is named.
+bool IsCodeBlock(const QTextBlock& block) {
+  return block.blockFormat().hasProperty(QTextFormat::BlockCodeLanguage);
+}
+
+// Text to put in place of [from, to); from is -1 when nothing is left to do.
+struct Edit {
+  int from = -1, to = -1;
+  QString text;
+};
+
+// Lays the document out again and answers the first place where a line
+// must be broken by hand.
+//  - A code line too long for the page (an address) breaks only after '?',
+//    '&' or ',', and goes on indented.
+//  - Inline code (a command, a file name) is never split across lines: it
+//    starts a new line instead.
+Edit NextBreak(QTextDocument& doc) {
+  const qreal page = doc.pageSize().width() - 2 * doc.documentMargin();
+  for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+    doc.documentLayout()->blockBoundingRect(block);  // lays it out
+    QTextLayout* layout = block.layout();
+    const QString text = block.text();
+    if (IsCodeBlock(block)) {
+      const qreal width = page - block.blockFormat().leftMargin() - block.blockFormat().rightMargin();
+      for (int i = 0; i < layout->lineCount(); ++i) {
+        const QTextLine line = layout->lineAt(i);
+        if (line.naturalTextWidth() <= width) continue;
+        const int fits = line.xToCursor(width, QTextLine::CursorBetweenCharacters);
+        for (int at = fits - 1; at > line.textStart(); --at) {
+          if (text[at] == '?' || text[at] == '&' || text[at] == ',') {
+            const int after = block.position() + at + 1;
+            return {after, after, QString(QChar::LineSeparator) + "    "};
+          }
+        }
+      }
+      continue;
+    }
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+      const QTextFragment f = it.fragment();
+      if (!f.charFormat().fontFixedPitch()) continue;
+      const int start = f.position() - block.position();
+      const int end = start + f.length() - 1;
+      if (start == 0 || text[start - 1] == QChar::LineSeparator) continue;
+      if (layout->lineForTextPosition(start).lineNumber() !=
+          layout->lineForTextPosition(end).lineNumber()) {
+        // The blank before it goes: it would end the line above.
+        const int from = f.position() - (text[start - 1] == ' ' ? 1 : 0);
+        return {from, f.position(), QString(QChar::LineSeparator)};
+      }
+    }
+  }
+  return {};
+}
+
+void KeepAddressesAndCommandsWhole(QTextDocument& doc) {
+  for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+    if (!IsCodeBlock(block)) continue;
+    QTextBlockFormat format = block.blockFormat();
+    format.setNonBreakableLines(true);  // broken only where NextBreak says
+    QTextCursor(block).setBlockFormat(format);
+  }
+  for (int round = 0; round < 1000; ++round) {
+    const Edit edit = NextBreak(doc);
+    if (edit.from < 0) return;
+    QTextCursor cursor(&doc);
+    cursor.setPosition(edit.from);
+    cursor.setPosition(edit.to, QTextCursor::KeepAnchor);
+    cursor.insertText(edit.text);
+  }
+}
+
+bool WriteGuide(const QString& source, const QString& pdf,
+                const std::map<QString, QImage>& screens) {
+  QFile in(source);
+  if (!in.open(QIODevice::ReadOnly)) return false;
+  QPdfWriter writer(pdf);
+  writer.setTitle("Nocturo user's guide");
+  writer.setCreator("Nocturo");
+  writer.setPageSize(QPageSize(QPageSize::A4));
+  writer.setPageMargins(QMarginsF(20, 18, 20, 18), QPageLayout::Millimeter);
+
+  QTextDocument doc;
+  QFont body("DejaVu Sans");
+  body.setPointSizeF(10.5);
+  doc.setDefaultFont(body);
+  QTextOption wrap;
+  wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  doc.setDefaultTextOption(wrap);
+  doc.setMarkdown(ExpandExamples(QString::fromUtf8(in.readAll())));
+  for (const auto& [name, image] : screens) {  // after setMarkdown, which clears them
+    doc.addResource(QTextDocument::ImageResource, QUrl(name), image);
+  }
+  // Pictures at the window's own size in pixels of 1/96 inch.
+  for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+      QTextImageFormat image = it.fragment().charFormat().toImageFormat();
+      if (!image.isValid() || !screens.count(image.name())) continue;
+      const QSize size = screens.at(image.name()).size() / 2;
+      image.setWidth(size.width());
+      image.setHeight(size.height());
+      QTextCursor cursor(&doc);
+      cursor.setPosition(it.fragment().position());
+      cursor.setPosition(it.fragment().position() + it.fragment().length(),
+                         QTextCursor::KeepAnchor);
+      cursor.setCharFormat(image);
+    }
+  }
+  for (QTextFrame* frame : doc.rootFrame()->childFrames()) {
+    if (auto* table = qobject_cast<QTextTable*>(frame)) {
+      QTextTableFormat format = table->format();
+      format.setCellPadding(3);
+      format.setBorderCollapse(true);
+      table->setFormat(format);
+    }
+  }
+  // Laid out on the page's own area, in the units the document uses, so
+  // that what is checked here is what is printed.
+  const QRectF area = writer.pageLayout().paintRect(QPageLayout::Inch);
+  doc.setPageSize(area.size() * 96);
+  KeepAddressesAndCommandsWhole(doc);
+  // The edits were laid out lazily and only in part; a copy is laid out whole.
+  std::unique_ptr<QTextDocument> edited(doc.clone());
+  for (const auto& [name, image] : screens) {
+    edited->addResource(QTextDocument::ImageResource, QUrl(name), image);
+  }
+  edited->setPageSize(doc.pageSize());
+  edited->print(&writer);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: make_guide GUIDE.md PDF_PATH\n");
+    return 64;
+  }
+  QApplication app(argc, argv);
+  ApplyApplicationLook();
+  const std::map<QString, QImage> screens = PictureTheScreens();
+  if (!WriteGuide(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]), screens)) {
+    return 1;
+  }
+  return 0;
+}
