@@ -1,7 +1,8 @@
 #!/bin/bash
 # The real program under Xvfb, driven from outside with xdotool: a settings
 # file brought from Windows, the client area measured, typing, Enter moves,
-# Run, the Data Error box, Alt+A, Exit, and the settings file afterwards. Screenshots go to BUILD/artifacts.
+# Run, the Data Error box, Alt+A, Exit, and the settings file afterwards.
+# Screenshots go to BUILD/artifacts.
 #   e2e_window.sh BUILD SURVEY_SITE (the site the build was configured with)
 set -u
 build="$1"
@@ -53,6 +54,7 @@ sleep 0.3
 eval "$(xdotool getwindowgeometry --shell "$W")"
 check "window position from the settings file" "$X,$Y" "60,40"
 check "window width" "$WIDTH" "350"
+xprop -id "$W" _NET_WM_ICON | grep -q "Icon (64 x 64)" || { echo "FAIL: no window icon"; fail=1; }
 import -window root "$artifacts/e2e-main.png"
 # The menu bar's height, measured: the one-pixel rule is the first row that
 # is the rule's colour (black) across the whole width.

@@ -3,7 +3,6 @@
 // make_guide, from the window built with these.
 //
 //   make_assets OUT_DIR
-#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -139,14 +138,6 @@ int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   const QString out = QString::fromLocal8Bit(argv[1]);
   if (!WriteBaselineJpeg(DrawNightSky(), out + "/about.jpg")) return 1;
-  const QImage icon = DrawIcon();
-  if (!icon.save(out + "/nocturo.png")) return 1;
-  // The same pixels raw, so that the program needs no image decoder for them.
-  QFile raw(out + "/nocturo.argb");
-  if (!raw.open(QIODevice::WriteOnly) ||
-      raw.write(reinterpret_cast<const char*>(icon.constBits()), icon.sizeInBytes()) !=
-          icon.sizeInBytes()) {
-    return 1;
-  }
+  if (!DrawIcon().save(out + "/nocturo.png")) return 1;
   return 0;
 }
