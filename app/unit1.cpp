@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "about_picture.h"
+#include "copy_address.h"
 #include "design.h"
 #include "qt_services.h"
 #include "query/query.h"
@@ -127,6 +128,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   connect(Help1, &QAction::triggered, this, &TForm1::Help1Click);
   connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
   connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+  InstallCopyAddress();
 
   FormCreate();
 }
@@ -270,10 +272,14 @@ void TForm1::Help1Click() { AppServices().Open(ExecutableFolder() + "nocturo.pdf
 void TForm1::Button3Click() { AppServices().Open(NOCTURO_HOME_PAGE); }
 
 void TForm1::Button1Click() {
-  // A click that arrives while a run is processing pending events waits
-  // for that run to end, so runs never share the module's fragments.
+  RunWith([](const std::string& address) { AppServices().Open(address); });
+}
+
+void TForm1::RunWith(AddressUse use) {
+  // A run requested while another is processing pending events waits for
+  // that run to end, so runs never share the module's fragments.
   if (running_) {
-    ++runs_waiting_;
+    runs_waiting_.push_back(std::move(use));
     return;
   }
   running_ = true;
@@ -287,14 +293,15 @@ void TForm1::Button1Click() {
       const nocturo::QueryOutcome outcome =
           nocturo::RunQuery(fields, SeperateBWImages1->isChecked());
       if (outcome.ok) {
-        AppServices().Open(outcome.text);
+        use(outcome.text);
       } else {
         AppServices().ShowDataError(outcome.text);
       }
     } catch (const nocturo::FloatingPointError& failure) {
       ReportFailure(failure.what());
     }
-    if (runs_waiting_ == 0) break;
-    --runs_waiting_;
+    if (runs_waiting_.empty()) break;
+    use = std::move(runs_waiting_.front());
+    runs_waiting_.pop_front();
   }
 }
