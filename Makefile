@@ -6,7 +6,7 @@ JOBS        ?= 2
 FUZZ_SECONDS ?= 60
 PACKAGES = cmake g++ make pkg-config qt6-base-dev libjpeg62-turbo-dev googletest libgtest-dev \
            libbenchmark-dev xvfb xdotool x11-utils imagemagick fonts-dejavu-core libgl-dev \
-           clang libclang-rt-14-dev libx11-dev
+           clang libclang-rt-14-dev libx11-dev xclip
 
 .PHONY: run test build configure deps bench fuzz sanitize fuzz-build clean
 

@@ -18,12 +18,14 @@ constexpr int kFieldWidth = 440;
 constexpr int kMostLinesShown = 8;
 
 // Tall enough to show the whole text without scrolling, up to a limit.
-void FitHeightToText(QTextEdit* field) {
+void FitHeightToText(QTextEdit* field, const QString& text) {
   const int frame = 2 * field->frameWidth();
-  field->document()->setTextWidth(kFieldWidth - frame);
-  const int lines_high = field->fontMetrics().lineSpacing() * kMostLinesShown;
-  const int text_high = static_cast<int>(field->document()->size().height() + 0.5);
-  field->setFixedSize(kFieldWidth, std::min(text_high, lines_high) + frame);
+  const int margin = static_cast<int>(2 * field->document()->documentMargin());
+  const QFontMetrics metrics(field->font());
+  const QRect wrapped = metrics.boundingRect(QRect(0, 0, kFieldWidth - frame - margin, 100000),
+                                             Qt::TextWrapAnywhere, text);
+  const int high = std::min(wrapped.height(), metrics.lineSpacing() * kMostLinesShown);
+  field->setFixedSize(kFieldWidth, high + margin + frame);
 }
 
 }  // namespace
@@ -61,8 +63,9 @@ void ShowOpenFailure(const nocturo::OpenResult& result, const std::string& text,
   field->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   field->setAcceptRichText(false);
   field->setWordWrapMode(QTextOption::WrapAnywhere);  // addresses have few blanks
+  field->setTabChangesFocus(true);
   field->setPlainText(shown);
-  FitHeightToText(field);
+  FitHeightToText(field, shown);
 
   auto* buttons = new QDialogButtonBox(&box);
   QPushButton* copy = buttons->addButton("Copy", QDialogButtonBox::ActionRole);
