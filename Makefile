@@ -8,7 +8,7 @@ FUZZ_SECONDS ?= 60
 RUN_PACKAGES = cmake g++ make pkg-config qt6-base-dev libgl-dev libjpeg62-turbo-dev \
                fonts-dejavu-core
 TEST_PACKAGES = googletest libgtest-dev libbenchmark-dev libx11-dev xvfb xdotool x11-utils \
-                imagemagick poppler-utils clang libclang-rt-14-dev
+                imagemagick poppler-utils xclip clang libclang-rt-14-dev
 
 .PHONY: run test build configure deps deps-test bench fuzz sanitize fuzz-build clean
 

@@ -2,6 +2,7 @@
 
 #include <QMessageBox>
 
+#include "open_failure_box.h"
 #include "unit1.h"
 
 namespace {
@@ -18,7 +19,11 @@ void ShowErrorBox(const char* caption, const std::string& text) {
 
 }  // namespace
 
-void QtDesktopServices::Open(const std::string& text) { nocturo::OpenWithDesktop(text); }
+nocturo::OpenResult QtDesktopServices::Open(const std::string& text) {
+  nocturo::OpenResult result = nocturo::OpenWithDesktop(text);
+  if (!result.started()) ShowOpenFailure(result, text, Form1);
+  return result;
+}
 
 void QtDesktopServices::ShowDataError(const std::string& message) {
   ShowErrorBox(nocturo::kDataErrorCaption, message);

@@ -5,7 +5,9 @@
 
 class QtDesktopServices : public nocturo::DesktopServices {
  public:
-  void Open(const std::string& text) override;
+  // When nothing could open the text, the user gets it on the clipboard and
+  // a box that says why.
+  nocturo::OpenResult Open(const std::string& text) override;
   void ShowDataError(const std::string& message) override;
   void ShowErrorReport(const std::string& message) override;
 };

@@ -15,6 +15,7 @@
 
 #include "about_picture.h"
 #include "access_keys.h"
+#include "copy_address.h"
 #include "design.h"
 #include "qt_services.h"
 #include "query/query.h"
@@ -130,6 +131,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
   connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
   RouteAccessKeys(this);
+  InstallCopyAddress();
 
   FormCreate();
 }
@@ -279,10 +281,14 @@ void TForm1::Help1Click() { AppServices().Open(ExecutableFolder() + "nocturo.pdf
 void TForm1::Button3Click() { AppServices().Open(NOCTURO_HOME_PAGE); }
 
 void TForm1::Button1Click() {
-  // A click that arrives while a run is processing pending events waits
-  // for that run to end, so runs never share the module's fragments.
+  RunWith([](const std::string& address) { AppServices().Open(address); });
+}
+
+void TForm1::RunWith(AddressUse use) {
+  // A run requested while another is processing pending events waits for
+  // that run to end, so runs never share the module's fragments.
   if (running_) {
-    ++runs_waiting_;
+    runs_waiting_.push_back(std::move(use));
     return;
   }
   running_ = true;
@@ -296,14 +302,15 @@ void TForm1::Button1Click() {
       const nocturo::QueryOutcome outcome =
           nocturo::RunQuery(fields, SeperateBWImages1->isChecked());
       if (outcome.ok) {
-        AppServices().Open(outcome.text);
+        use(outcome.text);
       } else {
         AppServices().ShowDataError(outcome.text);
       }
     } catch (const nocturo::FloatingPointError& failure) {
       ReportFailure(failure.what());
     }
-    if (runs_waiting_ == 0) break;
-    --runs_waiting_;
+    if (runs_waiting_.empty()) break;
+    use = std::move(runs_waiting_.front());
+    runs_waiting_.pop_front();
   }
 }

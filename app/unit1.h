@@ -4,6 +4,9 @@
 
 #include <QMainWindow>
 #include <array>
+#include <deque>
+#include <functional>
+#include <string>
 
 #include "ui_unit1.h"
 
@@ -43,8 +46,13 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
   // Returns true when the key was Enter and has been turned into a focus move.
   bool ed_HrKeyPress(QLineEdit* sender, QKeyEvent* key);
 
+  // Run's checks and composition, with the address handed to `use` instead
+  // of the opener. Button1Click is RunWith(open).
+  using AddressUse = std::function<void(const std::string& address)>;
+  void RunWith(AddressUse use);
+
  private:
-  int runs_waiting_ = 0;
+  std::deque<AddressUse> runs_waiting_;
   bool running_ = false;
 };
 

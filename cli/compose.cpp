@@ -40,6 +40,11 @@ Result Compose(const RunOptions& options) {
   }
 }
 
+std::string OpenAddress(const std::string& address) {
+  const OpenResult opened = OpenWithDesktop(address);
+  return opened.started() ? std::string() : "nocturo-url: " + OpenFailureReason(opened);
+}
+
 const Field* FieldForOption(std::string_view name) {
   for (const auto& option : kFieldOptions) {
     if (name == option.option) return &option.field;

@@ -14,6 +14,7 @@ constexpr int kExitOk = 0;
 constexpr int kExitDataError = 1;
 constexpr int kExitFloatingPoint = 2;
 constexpr int kExitUsage = 64;
+constexpr int kExitNoOpener = 69;  // --open: printed, but nothing could open it
 
 constexpr int kFieldCount = 11;
 
@@ -34,6 +35,10 @@ struct Result {
 
 // Runs the window's Run code on the options.
 Result Compose(const RunOptions& options);
+
+// Hands a composed address to the desktop's opener. Empty when the opener
+// started, else the one line for stderr that says why it could not.
+std::string OpenAddress(const std::string& address);
 
 // The field an option name stands for ("hr", "width", ...), or nullptr.
 const Field* FieldForOption(std::string_view name);

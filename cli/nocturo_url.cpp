@@ -32,7 +32,9 @@ const char kHelp[] =
     "\n"
     "Exit status: 0 address printed on stdout; 1 input error (the Data Error\n"
     "message on stderr, line breaks as CR LF); 2 floating-point failure (the error\n"
-    "report on stderr); 64 usage error.\n"
+    "report on stderr); 64 usage error; 69 with --open, the address was printed\n"
+    "but no program to open it could be started (one line on stderr says why;\n"
+    "xdg-open comes with the package xdg-utils).\n"
     "\n"
     "Example:\n"
     "  nocturo-url --target=\"M 82\" --width=800 --height=600 --scale=1.5 \\\n"
@@ -122,7 +124,13 @@ int main(int argc, char** argv) {
     case Status::Ok:
       WriteLine(stdout, result.text);
       std::fflush(stdout);
-      if (open_too) nocturo::OpenWithDesktop(result.text);
+      if (open_too) {
+        const std::string failure = OpenAddress(result.text);
+        if (!failure.empty()) {
+          WriteLine(stderr, failure);
+          return kExitNoOpener;
+        }
+      }
       return kExitOk;
     case Status::InputError:
       WriteLine(stderr, result.text);

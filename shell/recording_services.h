@@ -12,7 +12,10 @@ namespace nocturo {
 class RecordingServices : public DesktopServices {
  public:
   std::vector<std::string> opened, data_errors, reports;  // reports end with a full stop
-  void Open(const std::string& text) override { opened.push_back(text); }
+  OpenResult Open(const std::string& text) override {
+    opened.push_back(text);
+    return {};
+  }
   void ShowDataError(const std::string& message) override { data_errors.push_back(message); }
   void ShowErrorReport(const std::string& message) override {
     reports.push_back(ErrorReportText(message));

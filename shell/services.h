@@ -10,11 +10,34 @@ namespace nocturo {
 inline constexpr const char kDataErrorCaption[] = "Data Error";
 inline constexpr const char kApplicationTitle[] = "Nocturo";
 
+// What became of handing a text to the desktop's opener. Only whether the
+// opener could be started is known; what it does afterwards is not examined.
+enum class OpenStatus {
+  Started,     // xdg-open was executed
+  NotFound,    // no executable xdg-open on PATH
+  NotStarted,  // an xdg-open was found but could not be started
+};
+
+struct OpenResult {
+  OpenStatus status = OpenStatus::Started;
+  std::string program;  // the xdg-open found on PATH, even when not executable
+  int error = 0;        // errno of the step that failed
+  bool started() const { return status == OpenStatus::Started; }
+};
+
+inline constexpr const char kOpenerName[] = "xdg-open";
+inline constexpr const char kOpenerPackage[] = "xdg-utils";
+
+// One line, without a final line break, telling why nothing could open the
+// text; empty when the opener started. The window and nocturo-url both show it.
+std::string OpenFailureReason(const OpenResult& result);
+
 class DesktopServices {
  public:
   virtual ~DesktopServices() = default;
-  // Hands an address or a file path to the desktop; the result is not examined.
-  virtual void Open(const std::string& text) = 0;
+  // Hands an address or a file path to the desktop, and tells whether the
+  // opener could be started.
+  virtual OpenResult Open(const std::string& text) = 0;
   // The modal "Data Error" box: one OK button, the error icon.
   virtual void ShowDataError(const std::string& message) = 0;
   // The general error report for a failure that escaped a command: caption
@@ -26,7 +49,7 @@ class DesktopServices {
 inline std::string ErrorReportText(const std::string& message) { return message + "."; }
 
 // Starts xdg-open with `text` as its only argument: no shell, no quoting,
-// detached, never waited for and never left as a zombie.
-void OpenWithDesktop(const std::string& text);
+// detached, never waited for beyond its start and never left as a zombie.
+OpenResult OpenWithDesktop(const std::string& text);
 
 }  // namespace nocturo

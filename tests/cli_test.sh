@@ -75,11 +75,28 @@ SCRIPT
 chmod +x "$work/bin/xdg-open"
 target="M 82; touch $work/x \$(touch $work/y)"
 address=$(PATH="$work/bin:$PATH" "$url" --open --target="$target" --width=1 --height=1 \
-  --scale=1 --rotation=0 --filter=DSS)
+  --scale=1 --rotation=0 --filter=DSS) || { echo "FAIL: --open with an opener: status $?"; fail=1; }
 for _ in $(seq 100); do [ -e "$work/opened" ] && break; sleep 0.05; done
 if [ "$(cat "$work/opened" 2>/dev/null)" != "1:$address" ] || [ -e "$work/x" ] || [ -e "$work/y" ] ||
    [ "$address" != "$survey&SURVEY=DSS&Position=$target&pixels=1,1&Size=0.0003,0.0003&Rotation=-0" ]; then
   echo "FAIL: --open received '$(cat "$work/opened" 2>/dev/null)' for '$address'"
   fail=1
 fi
+
+# --open when nothing can open the address: still printed, one line why, 69.
+one="$survey&SURVEY=DSS&Position=M1&pixels=1,1&Size=0.0003,0.0003&Rotation=-0"
+mkdir "$work/none" "$work/broken" "$work/plain"
+printf '#!/nonexistent/sh\n' >"$work/broken/xdg-open"; chmod +x "$work/broken/xdg-open"
+printf '#!/bin/sh\n' >"$work/plain/xdg-open"; chmod -x "$work/plain/xdg-open"
+for bin in none broken plain; do
+  PATH="$work/$bin" "$url" --open --target=M1 --width=1 --height=1 --scale=1 --rotation=0 \
+    --filter=DSS >"$work/out" 2>"$work/err"
+  got=$?
+  if [ "$got" != 69 ] || [ "$(cat "$work/out")" != "$one" ] || [ "$(wc -l <"$work/err")" != 1 ] ||
+     ! grep -q "^nocturo-url: .*xdg-open.*xdg-utils" "$work/err"; then
+    echo "FAIL: --open without a working opener ($bin): status $got, $(cat "$work/out" "$work/err")"
+    fail=1
+  fi
+done
+"$url" --help | grep -q "^report on stderr); 64 usage error; 69 with --open" || { echo "FAIL: --help on 69"; fail=1; }
 exit $fail
