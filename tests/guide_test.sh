@@ -8,6 +8,7 @@ set -u
 build="$1"
 fail=0
 text=$(pdftotext -layout "$build/nocturo.pdf" - 2>&1) || { echo "FAIL: pdftotext: $text"; exit 1; }
+text=$(printf '%s\n' "$text" | tr -d '\f')  # a page's first line starts with a form feed
 # Lines ending in ? & or , that go on indented are joined back.
 joined=$(printf '%s\n' "$text" | awk '
   { line = $0; if (held != "") { sub(/^ +/, "", line); line = held line; held = "" } }

@@ -186,6 +186,21 @@ void KeepAddressesAndCommandsWhole(QTextDocument& doc) {
   }
 }
 
+// A broken address that a page boundary would cut is drawn twice by the
+// printer (the last line of one page again at the top of the next): such a
+// block starts a new page instead.
+void KeepCodeBlocksOnOnePage(QTextDocument& doc) {
+  const qreal height = doc.pageSize().height();
+  for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+    if (!IsCodeBlock(block)) continue;
+    const QRectF r = doc.documentLayout()->blockBoundingRect(block);
+    if (static_cast<int>(r.top() / height) == static_cast<int>((r.bottom() - 1) / height)) continue;
+    QTextBlockFormat format = block.blockFormat();
+    format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    QTextCursor(block).setBlockFormat(format);
+  }
+}
+
 bool WriteGuide(const QString& source, const QString& pdf,
                 const std::map<QString, QImage>& screens) {
   QFile in(source);
@@ -235,6 +250,7 @@ bool WriteGuide(const QString& source, const QString& pdf,
   const QRectF area = writer.pageLayout().paintRect(QPageLayout::Inch);
   doc.setPageSize(area.size() * 96);
   KeepAddressesAndCommandsWhole(doc);
+  KeepCodeBlocksOnOnePage(doc);
   // The edits were laid out lazily and only in part; a copy is laid out whole.
   std::unique_ptr<QTextDocument> edited(doc.clone());
   for (const auto& [name, image] : screens) {
