@@ -15,6 +15,22 @@
 
 extern char** environ;
 
+// AddressSanitizer's vfork interceptor keeps one saved return address, which
+// a vfork inside a vfork child overwrites: sanitizer builds fork instead. The
+// pipe tells the outcome either way.
+#if defined(__SANITIZE_ADDRESS__)
+#define NOCTURO_FORK_FOR_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define NOCTURO_FORK_FOR_SANITIZER 1
+#endif
+#endif
+#ifdef NOCTURO_FORK_FOR_SANITIZER
+#define NOCTURO_SPAWN fork
+#else
+#define NOCTURO_SPAWN vfork
+#endif
+
 namespace nocturo {
 namespace {
 
@@ -93,7 +109,7 @@ void Report(int report_fd, int error) {
   setsid();
   // vfork: this child resumes only once the grandchild has called execve or
   // exited, so the caller learns the outcome as soon as it reaps this child.
-  const pid_t grandchild = vfork();
+  const pid_t grandchild = NOCTURO_SPAWN();
   if (grandchild == 0) ExecOpener(program, argv, report_fd);
   if (grandchild < 0) Report(report_fd, errno);
   _exit(0);
@@ -119,7 +135,7 @@ int ReadReport(int read_fd) {
 // Apart from the caller, so that the children, which run on our stack until
 // they exec or exit, can touch none of its variables.
 [[gnu::noinline]] pid_t SpawnDetached(const char* program, char* const* argv, int report_fd) {
-  const pid_t child = vfork();
+  const pid_t child = NOCTURO_SPAWN();
   if (child == 0) StartDetached(program, argv, report_fd);
   return child;
 }

@@ -1,7 +1,7 @@
 #!/bin/bash
 # The real program under Xvfb with no xdg-open anywhere on PATH: Run, Help and
-# Copy Address must each leave the exact text on the clipboard, and Run and
-# Help say why nothing opened. Screenshots go to BUILD/artifacts.
+# Copy Address must each leave the exact text on the clipboard, Run and Help
+# say why nothing opened, and Copy Address opens nothing. Screenshots go to BUILD/artifacts.
 set -u
 build="$1"
 survey_site="$2"  # the site the build was configured with
@@ -29,7 +29,7 @@ clipboard() { timeout 5 xclip -o -selection clipboard 2>/dev/null; }
 set_clipboard() { printf '%s' "$1" | timeout 5 xclip -i -selection clipboard; sleep 0.1; }
 
 cp "$build/nocturo" "$build/nocturo.pdf" "$work/"
-mkdir "$work/empty"
+mkdir "$work/path"  # the program's whole PATH
 printf '[Orvane]\r\nImageWidth=800\r\nimageheight=600\r\nIMAGESCALE=1.5\r\nrotation=0\r\nfilter_5=true\r\n' \
   >"$work/orvane.ini"
 
@@ -38,7 +38,7 @@ xvfb_pid=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
 export DISPLAY=":$(cat "$work/display")"
 
-PATH="$work/empty" "$work/nocturo" 2>"$work/stderr" &
+PATH="$work/path" "$work/nocturo" 2>"$work/stderr" &
 app_pid=$!
 W=$(timeout 15 xdotool search --sync --onlyvisible --name '^Nocturo 2\.1$' | head -1)
 if [ -z "$W" ]; then
@@ -97,7 +97,13 @@ if [ -z "$B" ]; then echo "FAIL: Help showed no box"; fail=1; else
   key Return
 fi
 
-# 3. Copy Address: a changed field, no box, the new address on the clipboard.
+# 3. Copy Address: a changed field, no box, the new address on the clipboard,
+# and nothing opened even now that an opener is there.
+cat >"$work/path/xdg-open" <<SCRIPT
+#!/bin/sh
+printf '%s' "\$1" > "$work/opened"
+SCRIPT
+chmod +x "$work/path/xdg-open"
 click 88 51
 key ctrl+a
 xdotool type --delay 15 -- "M 1"
@@ -107,6 +113,7 @@ sleep 0.2
 import -window root "$artifacts/e2e-no-opener-copied.png"
 check "clipboard after Copy Address" "$(clipboard)" "${address/M 82/M 1}"
 no_box "Copy Address"
+[ -e "$work/opened" ] && { echo "FAIL: Copy Address opened $(cat "$work/opened")"; fail=1; }
 
 # 4. Copy Address with an error: the Data Error box, the clipboard kept.
 click 215 67
@@ -120,6 +127,15 @@ if [ -z "$E" ]; then echo "FAIL: Copy Address with a bad width showed no Data Er
   click 175 270
 fi
 check "clipboard after a failed Copy Address" "$(clipboard)" "${address/M 82/M 1}"
+
+# 5. With the opener in place, Run opens and shows no box.
+click 215 67
+key ctrl+a
+xdotool type --delay 15 -- "800"
+click 215 240
+for _ in $(seq 100); do [ -e "$work/opened" ] && break; sleep 0.05; done
+check "address opened once an opener is there" "$(cat "$work/opened" 2>/dev/null)" "${address/M 82/M 1}"
+no_box "Run with an opener"
 
 key alt+e
 for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.05; done
