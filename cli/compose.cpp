@@ -1,5 +1,6 @@
 #include "compose.h"
 
+#include "catalog/catalog.h"
 #include "shell/services.h"
 
 namespace nocturo::cli {
@@ -52,6 +53,25 @@ int FilterIndex(std::string_view caption) {
     if (caption == kFilterCaptions[k]) return k;
   }
   return -1;
+}
+
+std::string FillPositionFromCatalogue(RunOptions& options, std::string_view name) {
+  const catalog::Resolution found = catalog::Resolve(name);
+  std::string problem = catalog::ProblemText(found, name);
+  if (!problem.empty()) return problem;
+  const catalog::Object& object = found.objects.front();
+  const auto split = [](std::string_view text, std::string& a, std::string& b, std::string& c) {
+    const size_t first = text.find(':');
+    const size_t second = text.find(':', first + 1);
+    a = text.substr(0, first);
+    b = text.substr(first + 1, second - first - 1);
+    c = text.substr(second + 1);
+  };
+  split(object.Ra(), options.Text(Field::Hr), options.Text(Field::RaMin),
+        options.Text(Field::RaSec));
+  split(object.Dec(), options.Text(Field::Deg), options.Text(Field::DecMin),
+        options.Text(Field::DecSec));
+  return "";
 }
 
 }  // namespace nocturo::cli
