@@ -35,16 +35,19 @@ std::pair<uint32_t, uint32_t> KeyRange(const std::string& key) {
 
 constexpr size_t kLongestSuggestable = 64;
 
-// Optimal string alignment distance, given up (returning limit + 1) as soon
-// as it must exceed `limit`.
+// Optimal string alignment distance from `a` to `b`, or one more than the
+// distance to the nearest beginning of `b` when that is smaller ("Adromeda"
+// is near "Andromeda Galaxy"). Given up, returning limit + 1, as soon as the
+// answer must exceed `limit`.
 int Distance(std::string_view a, std::string_view b, int limit) {
   const size_t n = a.size(), m = b.size();
-  if (static_cast<int>(n > m ? n - m : m - n) > limit) return limit + 1;
+  if (m + limit < n) return limit + 1;
   std::array<int, kLongestSuggestable + 1> rows[3];
   auto* before = &rows[0];
   auto* previous = &rows[1];
   auto* current = &rows[2];
   for (size_t j = 0; j <= n; ++j) (*previous)[j] = static_cast<int>(j);
+  int best = limit + 1;
   for (size_t i = 1; i <= m; ++i) {
     (*current)[0] = static_cast<int>(i);
     int smallest = (*current)[0];
@@ -56,11 +59,12 @@ int Distance(std::string_view a, std::string_view b, int limit) {
       (*current)[j] = d;
       smallest = std::min(smallest, d);
     }
-    if (smallest > limit) return limit + 1;
+    if (smallest > limit) return best;
+    if (i < m) best = std::min(best, (*current)[n] + 1);
     std::swap(before, previous);
     std::swap(previous, current);
   }
-  return (*previous)[n];
+  return std::min(best, (*previous)[n]);
 }
 
 size_t CommonPrefix(std::string_view a, std::string_view b) {
@@ -161,7 +165,7 @@ Resolution Resolve(std::string_view name) {
 std::vector<std::string_view> Suggest(std::string_view name, size_t limit) {
   const std::string key = NormaliseName(name);
   if (key.empty() || key.size() > kLongestSuggestable || limit == 0) return {};
-  const int most = key.size() <= 4 ? 2 : key.size() <= 8 ? 3 : 4;
+  const int most = key.size() <= 2 ? 1 : key.size() <= 4 ? 2 : key.size() <= 8 ? 3 : 4;
 
   struct Candidate {
     int distance;
@@ -259,6 +263,33 @@ std::string ProblemText(const Resolution& r, std::string_view name) {
     }
   }
   return "";
+}
+
+PositionLookUp LookUpPosition(std::string_view name) {
+  PositionLookUp result;
+  const Resolution found = Resolve(name);
+  result.problem = ProblemText(found, name);
+  if (!result.problem.empty()) return result;
+  // The build checked every position for the hh:mm:ss and +dd:mm:ss forms.
+  const auto split = [&](std::string_view text, size_t first_field) {
+    for (size_t k = 0; k < 3; ++k) {
+      const size_t colon = k < 2 ? text.find(':') : text.size();
+      result.texts[first_field + k] = text.substr(0, colon);
+      text.remove_prefix(k < 2 ? colon + 1 : text.size());
+    }
+  };
+  split(found.objects.front().Ra(), 0);
+  split(found.objects.front().Dec(), 3);
+  return result;
+}
+
+std::vector<std::string_view> AllNames() {
+  std::vector<std::string_view> names;
+  names.reserve(t::kNameCount);
+  for (uint32_t n = 0; n < t::kNameCount; ++n) names.push_back(NameText(n));
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  return names;
 }
 
 }  // namespace nocturo::catalog

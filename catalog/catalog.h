@@ -2,6 +2,7 @@
 // offline. Plain C++; the tables are compiled in (catalog/tables.h).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -88,5 +89,17 @@ std::vector<FindMatch> Find(std::string_view text, size_t limit);
 // found object without one; empty when `r` gives a position. `name` is the
 // name as the user gave it.
 std::string ProblemText(const Resolution& r, std::string_view name);
+
+// A name to the six texts of the position fields: the catalogue's RA and Dec
+// split at the colons, exactly as written ("-00" keeps its sign). `problem`
+// is empty on success, else the one-line problem text of ProblemText.
+struct PositionLookUp {
+  std::string problem;
+  std::array<std::string, 6> texts;  // hours, minutes, seconds; degrees, minutes, seconds
+};
+PositionLookUp LookUpPosition(std::string_view name);
+
+// Every name the catalogue knows, as written, each once.
+std::vector<std::string_view> AllNames();
 
 }  // namespace nocturo::catalog

@@ -56,21 +56,11 @@ int FilterIndex(std::string_view caption) {
 }
 
 std::string FillPositionFromCatalogue(RunOptions& options, std::string_view name) {
-  const catalog::Resolution found = catalog::Resolve(name);
-  std::string problem = catalog::ProblemText(found, name);
-  if (!problem.empty()) return problem;
-  const catalog::Object& object = found.objects.front();
-  const auto split = [](std::string_view text, std::string& a, std::string& b, std::string& c) {
-    const size_t first = text.find(':');
-    const size_t second = text.find(':', first + 1);
-    a = text.substr(0, first);
-    b = text.substr(first + 1, second - first - 1);
-    c = text.substr(second + 1);
-  };
-  split(object.Ra(), options.Text(Field::Hr), options.Text(Field::RaMin),
-        options.Text(Field::RaSec));
-  split(object.Dec(), options.Text(Field::Deg), options.Text(Field::DecMin),
-        options.Text(Field::DecSec));
+  catalog::PositionLookUp found = catalog::LookUpPosition(name);
+  if (!found.problem.empty()) return found.problem;
+  const Field fields[] = {Field::Hr, Field::RaMin, Field::RaSec,
+                          Field::Deg, Field::DecMin, Field::DecSec};
+  for (size_t k = 0; k < 6; ++k) options.Text(fields[k]) = std::move(found.texts[k]);
   return "";
 }
 
