@@ -18,6 +18,7 @@
 #include "query/query.h"
 #include "shell/services.h"
 #include "form_settings.h"
+#include "look_up.h"
 
 #ifndef NOCTURO_HOME_PAGE
 #define NOCTURO_HOME_PAGE "https://veldmark.example/"
@@ -127,6 +128,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   connect(Help1, &QAction::triggered, this, &TForm1::Help1Click);
   connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
   connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+  InstallLookUp(this);
 
   FormCreate();
 }
