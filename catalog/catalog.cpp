@@ -35,37 +35,68 @@ std::pair<uint32_t, uint32_t> KeyRange(const std::string& key) {
 
 constexpr size_t kLongestSuggestable = 64;
 
-// Optimal string alignment distance from `a` to `b`, or one more than the
-// distance to the nearest beginning of `b` when that is smaller ("Adromeda"
-// is near "Andromeda Galaxy"). Given up, returning limit + 1, as soon as the
-// answer must exceed `limit`.
-int Distance(std::string_view a, std::string_view b, int limit) {
-  const size_t n = a.size(), m = b.size();
-  if (m + limit < n) return limit + 1;
-  std::array<int, kLongestSuggestable + 1> rows[3];
-  auto* before = &rows[0];
-  auto* previous = &rows[1];
-  auto* current = &rows[2];
-  for (size_t j = 0; j <= n; ++j) (*previous)[j] = static_cast<int>(j);
-  int best = limit + 1;
-  for (size_t i = 1; i <= m; ++i) {
-    (*current)[0] = static_cast<int>(i);
-    int smallest = (*current)[0];
-    for (size_t j = 1; j <= n; ++j) {
-      const int cost = a[j - 1] == b[i - 1] ? 0 : 1;
-      int d = std::min({(*previous)[j] + 1, (*current)[j - 1] + 1, (*previous)[j - 1] + cost});
-      if (i > 1 && j > 1 && a[j - 1] == b[i - 2] && a[j - 2] == b[i - 1])
-        d = std::min(d, (*before)[j - 2] + 1);
-      (*current)[j] = d;
-      smallest = std::min(smallest, d);
+// Optimal string alignment distances from one name to each key in sorted
+// order. Neighbouring keys share beginnings ("2MASXJ", "PGC"), so the rows
+// of the table for a shared beginning are kept from one key to the next, and
+// keys below a beginning already too far from the name are passed over.
+class Distances {
+ public:
+  explicit Distances(std::string_view name) : a_(name) { Row(0); }
+
+  // The distance from the name to `b`, or one more than the distance to the
+  // nearest beginning of `b` when that is smaller ("Adromeda" is near
+  // "Andromeda Galaxy"); any value above `limit` when both exceed it.
+  int To(const char* b, int limit) {
+    const size_t n = a_.size();
+    size_t p = 0;
+    while (p < computed_ && b[p] && b[p] == previous_[p]) ++p;
+    if (dead_ && p >= dead_) return std::min(nearest_beginning_[dead_ - 1], limit + 1);
+    dead_ = 0;
+    previous_.assign(b);
+    const size_t m = previous_.size();
+    for (size_t i = p + 1; i <= m; ++i) {
+      auto& row = Row(i);
+      const auto& up = rows_[i - 1];
+      row[0] = static_cast<int>(i);
+      int smallest = row[0];
+      for (size_t j = 1; j <= n; ++j) {
+        const int cost = a_[j - 1] == b[i - 1] ? 0 : 1;
+        int d = std::min({up[j] + 1, row[j - 1] + 1, up[j - 1] + cost});
+        if (i > 1 && j > 1 && a_[j - 1] == b[i - 2] && a_[j - 2] == b[i - 1])
+          d = std::min(d, rows_[i - 2][j - 2] + 1);
+        row[j] = d;
+        smallest = std::min(smallest, d);
+      }
+      nearest_beginning_[i] = std::min(nearest_beginning_[i - 1], row[n] + 1);
+      if (smallest > limit) {
+        dead_ = i;
+        computed_ = i;
+        return std::min(nearest_beginning_[i - 1], limit + 1);
+      }
     }
-    if (smallest > limit) return best;
-    if (i < m) best = std::min(best, (*current)[n] + 1);
-    std::swap(before, previous);
-    std::swap(previous, current);
+    computed_ = m;
+    return std::min(nearest_beginning_[m - 1], rows_[m][n]);
   }
-  return std::min(best, (*previous)[n]);
-}
+
+ private:
+  std::array<int, kLongestSuggestable + 1>& Row(size_t i) {
+    if (rows_.size() <= i) {
+      rows_.resize(i + 1);
+      nearest_beginning_.resize(i + 1, 1 << 20);
+    }
+    if (i == 0) {
+      for (size_t j = 0; j <= a_.size(); ++j) rows_[0][j] = static_cast<int>(j);
+    }
+    return rows_[i];
+  }
+
+  std::string_view a_;
+  std::vector<std::array<int, kLongestSuggestable + 1>> rows_;
+  std::vector<int> nearest_beginning_;  // per row: the beginnings' best, plus one
+  std::string previous_;  // the last key measured; rows 0..computed_ are its
+  size_t computed_ = 0;
+  size_t dead_ = 0;       // the row where the last key went beyond the limit
+};
 
 size_t CommonPrefix(std::string_view a, std::string_view b) {
   size_t k = 0;
@@ -179,11 +210,13 @@ std::vector<std::string_view> Suggest(std::string_view name, size_t limit) {
     }
   };
   std::vector<Candidate> best;  // sorted, one per object, at most `limit`
+  Distances distances(key);
   for (uint32_t row = 0; row < t::kKeyCount; ++row) {
     if (row > 0 && t::kKeys[row].key == t::kKeys[row - 1].key) continue;
     const std::string_view candidate = KeyText(row);
     const int limit_now = best.size() < limit ? most : best.back().distance;
-    const int d = Distance(key, candidate, limit_now);
+    if (candidate.size() + limit_now < key.size()) continue;
+    const int d = distances.To(candidate.data(), limit_now);
     if (d > limit_now) continue;
     const Candidate c{d, CommonPrefix(key, candidate), candidate.size(), row};
     auto same = std::find_if(best.begin(), best.end(),
