@@ -1,6 +1,8 @@
 #include "look_up.h"
 
+#include <QAbstractItemView>
 #include <QAction>
+#include <QKeyEvent>
 #include <QCompleter>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -20,6 +22,25 @@
 namespace {
 
 QAction* g_look_up = nullptr;
+
+// Enter while the completer's list shows: the list closes (taking the
+// highlighted name, if any) and the look-up runs at once, so one Enter
+// always acts, as it does without the list.
+class EnterLooksUp : public QObject {
+ public:
+  EnterLooksUp(QAbstractButton* ok, QObject* parent) : QObject(parent), ok_(ok) {}
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress) {
+      const int key = static_cast<QKeyEvent*>(event)->key();
+      if (key == Qt::Key_Return || key == Qt::Key_Enter)
+        QMetaObject::invokeMethod(ok_, &QAbstractButton::click, Qt::QueuedConnection);
+    }
+    return false;
+  }
+
+ private:
+  QAbstractButton* ok_;
+};
 QStringListModel* g_names = nullptr;
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -83,7 +104,16 @@ void OpenLookUpDialog() {
   layout->addWidget(buttons);
   dialog->setMinimumWidth(380);
 
+  completer->popup()->installEventFilter(
+      new EnterLooksUp(buttons->button(QDialogButtonBox::Ok), dialog));
+  QObject::connect(completer->popup(), &QAbstractItemView::clicked, dialog, [buttons] {
+    QMetaObject::invokeMethod(buttons->button(QDialogButtonBox::Ok), &QAbstractButton::click,
+                              Qt::QueuedConnection);
+  });
   QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+  // Without a window manager nothing hands the keyboard back to the window,
+  // and its shortcuts (Ctrl+L again, Alt+R) would stay dead.
+  QObject::connect(dialog, &QDialog::finished, Form1, [] { Form1->activateWindow(); });
   QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, [=] {
     const nocturo::catalog::PositionLookUp found =
         nocturo::catalog::LookUpPosition(name->text().toStdString());

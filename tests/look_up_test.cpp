@@ -143,7 +143,7 @@ TEST_F(LookUp, CancelChangesNothing) {
   EXPECT_EQ(Form1->ed_Target->text(), "M 31");
 }
 
-TEST_F(LookUp, CompleterSuggestsAsTheUserTypes) {
+TEST_F(LookUp, CompleterSuggestsAsTheUserTypesAndOneEnterActs) {
   ASSERT_TRUE(PressCtrlL(Form1->ed_Target));
   NameLine()->clear();
   QTest::keyClicks(NameLine(), "andromeda g");
@@ -151,15 +151,22 @@ TEST_F(LookUp, CompleterSuggestsAsTheUserTypes) {
   ASSERT_NE(completer, nullptr);
   EXPECT_TRUE(WaitFor([&] { return completer->popup()->isVisible(); }));
   EXPECT_EQ(completer->currentCompletion(), "Andromeda Galaxy");
-  // Choosing it from the list, then OK.
+  // Choosing it from the list with Down and Enter looks it up at once.
   QWidget* keys = QApplication::activePopupWidget();  // where the keys go while it shows
   ASSERT_EQ(keys, completer->popup());
   QTest::keyClick(keys, Qt::Key_Down);
   QTest::keyClick(keys, Qt::Key_Return);
-  EXPECT_EQ(NameLine()->text(), "Andromeda Galaxy");
-  QTest::keyClick(NameLine(), Qt::Key_Return);
   ASSERT_TRUE(WaitFor([] { return !Dialog() || !Dialog()->isVisible(); }));
   EXPECT_EQ(Position(), (QStringList{"00", "42", "44.35", "+41", "16", "08.6"}));
+
+  // Enter with the list showing and nothing chosen: the name as typed.
+  ASSERT_TRUE(PressCtrlL(Form1->ed_Target));
+  NameLine()->clear();
+  QTest::keyClicks(NameLine(), "m 51");
+  ASSERT_TRUE(WaitFor([&] { return NameLine()->completer()->popup()->isVisible(); }));
+  QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Return);
+  ASSERT_TRUE(WaitFor([] { return !Dialog() || !Dialog()->isVisible(); }));
+  EXPECT_EQ(Position(), (QStringList{"13", "29", "52.71", "+47", "11", "42.6"}));
 }
 
 TEST_F(LookUp, TargetFieldOffersItInItsContextMenuAndTooltip) {
