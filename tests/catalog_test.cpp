@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -198,6 +199,58 @@ TEST(CatalogueNames, UnknownNamesGetTheNearestNamesFirst) {
             "no object named 'x?qqqqqqqqqqqq' in the catalogue");
   EXPECT_EQ(FillPositionFromCatalogue(options, ""), "no object named '' in the catalogue");
   EXPECT_TRUE(catalog::Suggest(std::string(500, 'M')).empty());
+}
+
+// The edit distance written the slow, obvious way: adjacent letters swapped
+// count as one edit, and a near beginning of a name counts one more.
+int PlainDistance(const std::string& a, const std::string& b) {
+  // d[i][j]: from the first j letters of a to the first i letters of b.
+  static std::vector<std::vector<int>> d;
+  if (d.size() < b.size() + 1) d.resize(b.size() + 1);
+  for (auto& row : d) row.resize(std::max(row.size(), a.size() + 1));
+  for (size_t i = 0; i <= b.size(); ++i) {
+    for (size_t j = 0; j <= a.size(); ++j) {
+      if (i == 0 || j == 0) {
+        d[i][j] = static_cast<int>(i + j);
+        continue;
+      }
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1,
+                          d[i - 1][j - 1] + (a[j - 1] == b[i - 1] ? 0 : 1)});
+      if (i > 1 && j > 1 && a[j - 1] == b[i - 2] && a[j - 2] == b[i - 1])
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+    }
+  }
+  int best = d[b.size()][a.size()];
+  for (size_t i = 1; i < b.size(); ++i) best = std::min(best, d[i][a.size()] + 1);
+  return best;
+}
+
+// No object nearer than the ones suggested is left out, and they come
+// nearest first: checked against every name of the catalogue.
+TEST(CatalogueNames, SuggestionsAreTheNearestOfAllNames) {
+  std::vector<std::pair<std::string, uint32_t>> keys;  // normalised name, object
+  for (std::string_view name : catalog::AllNames()) {
+    const Resolution r = Resolve(name);
+    keys.emplace_back(catalog::NormaliseName(name), r.objects.at(0).Index());
+  }
+  for (const char* misspelt : {"M 311", "Adromeda", "Orion Nebul", "ic 43a4", "Owl"}) {
+    const std::string key = catalog::NormaliseName(misspelt);
+    std::map<uint32_t, int> nearest;  // per object
+    for (const auto& [name, object] : keys) {
+      const int d = PlainDistance(key, name);
+      auto [at, added] = nearest.emplace(object, d);
+      if (!added) at->second = std::min(at->second, d);
+    }
+    std::vector<int> all;
+    for (const auto& [object, d] : nearest) all.push_back(d);
+    std::sort(all.begin(), all.end());
+    const auto suggestions = catalog::Suggest(misspelt);
+    ASSERT_FALSE(suggestions.empty()) << misspelt;
+    std::vector<int> got;
+    for (auto s : suggestions) got.push_back(PlainDistance(key, catalog::NormaliseName(s)));
+    all.resize(got.size());
+    EXPECT_EQ(got, all) << misspelt;
+  }
 }
 
 // Every row of the CSV by its own name: a real object gives exactly its
