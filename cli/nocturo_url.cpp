@@ -141,7 +141,8 @@ int main(int argc, char** argv) {
     // the next argument.
     const nocturo::Field* field = FieldForOption(name);
     const bool catalogue_option = name == "object" || name == "find" || name == "limit";
-    if (!field && name != "filter" && !catalogue_option) return Usage("unknown option '--" + name + "'");
+    if (!field && name != "filter" && !catalogue_option)
+      return Usage("unknown option '--" + name + "'");
 
     std::string value;
     if (has_inline_value) {

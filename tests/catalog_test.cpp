@@ -115,6 +115,7 @@ TEST(CatalogueNames, DuplicateRowsGiveTheObjectTheyRepeat) {
       {"M 102", "NGC5457"},    // names M 101, itself a Messier number of NGC 5457
       {"IC 843", "NGC4913"},   // names an NGC object and another duplicate row
       {"IC 4088", "NGC4913"},
+      {"NGC 5620", "NGC5607"},
   };
   for (const auto& c : cases) {
     const Resolution r = Resolve(c.name);
@@ -122,6 +123,13 @@ TEST(CatalogueNames, DuplicateRowsGiveTheObjectTheyRepeat) {
     EXPECT_EQ(r.objects.at(0).Name(), c.object) << c.name;
     EXPECT_EQ(catalog::NormaliseName(r.matched), catalog::NormaliseName(c.name));
   }
+  // A column with several numbers ("0843,4088") names each of them.
+  std::vector<std::string> all_names;
+  for (const auto& n : Resolve("NGC 4913").objects.at(0).Names()) all_names.emplace_back(n.text);
+  EXPECT_EQ(all_names, (std::vector<std::string>{
+                           "NGC 4913", "IC 843", "IC 4088", "2MASX J13014338+2902407",
+                           "MCG +05-31-102", "PGC 044921", "SDSS J130143.36+290240.9",
+                           "SDSS J130143.37+290240.7", "SDSS J130143.37+290240.8", "UGC 08140"}));
   // ... and the object lists the duplicate among its names.
   const auto names = Resolve("NGC 281").objects.at(0).Names();
   EXPECT_TRUE(std::any_of(names.begin(), names.end(), [](const auto& n) {

@@ -198,10 +198,13 @@ int main(int argc, char** argv) {
   std::function<int(const std::vector<std::string>&, int)> target =
       [&](const std::vector<std::string>& row, int depth) -> int {
     if (depth > 8) return -1;
-    for (const std::string& name : {row[kNgc].empty() ? "" : "NGC" + row[kNgc],
-                                    row[kIc].empty() ? "" : "IC" + row[kIc],
-                                    row[kM].empty() ? "" : "M" + row[kM]}) {
-      if (name.empty()) continue;
+    // The columns may hold several numbers: "0843,4088".
+    std::vector<std::string> names;
+    for (auto [column, prefix] : {std::pair{kNgc, "NGC"}, {kIc, "IC"}, {kM, "M"}}) {
+      for (const std::string& number : Split(row[column], ','))
+        if (!Trim(number).empty()) names.push_back(prefix + Trim(number));
+    }
+    for (const std::string& name : names) {
       const std::string key = NormaliseName(name);
       if (auto d = designations.find(key); d != designations.end()) return d->second;
       if (auto r = rows_by_key.find(key); r != rows_by_key.end() && rows[r->second][kType] == "Dup" &&
@@ -222,10 +225,11 @@ int main(int argc, char** argv) {
   int skipped = 0;
   for (auto& o : objects) {
     const auto& row = o.row;
-    if (!row[kNgc].empty())
-      o.names.push_back({t::kCrossIdentification, "NGC " + WithoutLeadingZeros(row[kNgc]), false});
-    if (!row[kIc].empty())
-      o.names.push_back({t::kCrossIdentification, "IC " + WithoutLeadingZeros(row[kIc]), false});
+    for (auto [column, prefix] : {std::pair{kNgc, "NGC "}, {kIc, "IC "}}) {
+      for (const std::string& number : Split(row[column], ','))
+        if (!Trim(number).empty())
+          o.names.push_back({t::kCrossIdentification, prefix + WithoutLeadingZeros(Trim(number)), false});
+    }
     for (const std::string& id : Split(row[kIdentifiers], ',')) {
       const std::string text = Trim(id);
       // A bare prefix such as "HD " names nothing.
