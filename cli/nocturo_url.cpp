@@ -41,7 +41,7 @@ const char kHelp[] =
     "report on stderr); 64 usage error. --object: 1 when the name gives no position.\n"
     "--find: 0 when something matched, 1 when nothing did.\n"
     "\n"
-    "Catalogue: OpenNGC by Mattia Verga, CC BY-SA 4.0, converted into tables.\n"
+    "Catalogue: OpenNGC by Mattia Verga, CC BY-SA 4.0 https://creativecommons.org/licenses/by-sa/4.0/ (columns removed, made into tables)\n"
     "\n"
     "Example:\n"
     "  nocturo-url --target=\"M 82\" --width=800 --height=600 --scale=1.5 \\\n"
