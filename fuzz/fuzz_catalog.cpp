@@ -51,10 +51,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       break;
   }
 
-  const auto found = nocturo::catalog::LookUpPosition(name);
-  Check(found.problem.find_first_of("\r\n") == std::string::npos, "a one-line problem");
-  Check(found.problem.empty() == (r.outcome == Outcome::Found), "a position exactly when found");
-  if (found.problem.empty()) {
+  const std::string problem = nocturo::catalog::ProblemText(r, name);
+  Check(problem.find_first_of("\r\n") == std::string::npos, "a one-line problem");
+  Check(problem.empty() == (r.outcome == Outcome::Found), "a position exactly when found");
+  if (r.outcome != Outcome::Unknown) {  // (unknown names would only repeat the suggestions)
+    const auto found = nocturo::catalog::LookUpPosition(name);
+    Check(found.problem == problem, "the look-up says what the resolution says");
+  }
+  if (problem.empty()) {
+    const auto found = nocturo::catalog::LookUpPosition(name);
     const auto& t = found.texts;
     Check(t[0] + ":" + t[1] + ":" + t[2] == r.objects[0].Ra(), "the RA texts rejoin");
     Check(t[3] + ":" + t[4] + ":" + t[5] == r.objects[0].Dec(), "the Dec texts rejoin");
