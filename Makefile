@@ -78,7 +78,7 @@ fuzz-build: deps-test
 
 # Each fuzz target for FUZZ_SECONDS (60 by default).
 fuzz: fuzz-build
-	for t in numbers query ini; do \
+	for t in numbers query ini catalog; do \
 	  fuzz/run_fuzz.sh $(FUZZ_BUILD)/fuzz/fuzz_$$t fuzz/corpus/$$t $(FUZZ_SECONDS) || exit 1; \
 	done
 
@@ -89,6 +89,8 @@ bench: deps-test
 	cd $(BUILD) && ./bench/settings_bench
 	./$(BUILD)/bench/run_bench
 	bench/startup.sh $(BUILD)
+	./$(BUILD)/bench/catalog_bench
+	bench/object_start.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

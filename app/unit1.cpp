@@ -21,6 +21,7 @@
 #include "query/query.h"
 #include "shell/services.h"
 #include "form_settings.h"
+#include "look_up.h"
 
 #ifndef NOCTURO_HOME_PAGE
 #error "NOCTURO_HOME_PAGE comes from the build"
@@ -132,6 +133,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
   RouteAccessKeys(this);
   InstallCopyAddress();
+  InstallLookUp(this);
 
   FormCreate();
 }

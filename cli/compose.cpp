@@ -1,5 +1,6 @@
 #include "compose.h"
 
+#include "catalog/catalog.h"
 #include "shell/services.h"
 
 namespace nocturo::cli {
@@ -57,6 +58,15 @@ int FilterIndex(std::string_view caption) {
     if (caption == kFilterCaptions[k]) return k;
   }
   return -1;
+}
+
+std::string FillPositionFromCatalogue(RunOptions& options, std::string_view name) {
+  catalog::PositionLookUp found = catalog::LookUpPosition(name);
+  if (!found.problem.empty()) return found.problem;
+  const Field fields[] = {Field::Hr, Field::RaMin, Field::RaSec,
+                          Field::Deg, Field::DecMin, Field::DecSec};
+  for (size_t k = 0; k < 6; ++k) options.Text(fields[k]) = std::move(found.texts[k]);
+  return "";
 }
 
 }  // namespace nocturo::cli

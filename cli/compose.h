@@ -46,4 +46,10 @@ const Field* FieldForOption(std::string_view name);
 // The list index of a filter caption, or -1; captions are matched exactly.
 int FilterIndex(std::string_view caption);
 
+// Fills the six position fields of `options` from the catalogue entry for
+// `name`, with the catalogue's own texts split at the colons ("-00" stays).
+// Returns "" on success, else the one-line problem text (unknown name with
+// suggestions, a name several objects share, an object that is not real).
+std::string FillPositionFromCatalogue(RunOptions& options, std::string_view name);
+
 }  // namespace nocturo::cli

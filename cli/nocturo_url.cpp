@@ -4,6 +4,7 @@
 #include <string>
 
 #include "compose.h"
+#include "find.h"
 #include "shell/services.h"
 
 namespace {
@@ -28,6 +29,11 @@ const char kHelp[] =
     "  --color, --colour  combined SDSS-DR7 colour chart instead of separate\n"
     "                     black-and-white survey images\n"
     "  --open             also open the address with the desktop (xdg-open)\n"
+    "  --object=NAME      fill the six position fields from the built-in catalogue:\n"
+    "                     M 31, NGC 224, IC 434, Mel 22, PGC 2557, Andromeda Galaxy...\n"
+    "  --find=TEXT        list the catalogue's objects whose names contain TEXT\n"
+    "  --limit=N          at most N objects for --find (default 20)\n"
+    "  --csv              --find writes CSV\n"
     "  -h, --help         show this text\n"
     "\n"
     "Exit status: 0 address printed on stdout; 1 input error (the Data Error\n"
@@ -35,6 +41,10 @@ const char kHelp[] =
     "report on stderr); 64 usage error; 69 with --open, the address was printed\n"
     "but no program to open it could be started (one line on stderr says why;\n"
     "xdg-open comes with the package xdg-utils).\n"
+    "--object: 1 when the name gives no position. --find: 0 when something matched,\n"
+    "1 when nothing did.\n"
+    "\n"
+    "Catalogue: OpenNGC by Mattia Verga, CC BY-SA 4.0 https://creativecommons.org/licenses/by-sa/4.0/ (columns removed, made into tables)\n"
     "\n"
     "Example:\n"
     "  nocturo-url --target=\"M 82\" --width=800 --height=600 --scale=1.5 \\\n"
@@ -71,11 +81,39 @@ int ShowHelp() {
   return kExitOk;
 }
 
+// --find TEXT [--limit N] [--csv]
+int RunFind(const std::string& text, const std::string* limit_text, bool csv) {
+  size_t limit = 20;
+  if (limit_text) {
+    if (limit_text->empty() || limit_text->find_first_not_of("0123456789") != std::string::npos ||
+        limit_text->size() > 6 || std::stoul(*limit_text) == 0) {
+      return Usage("--limit needs a whole number from 1 to 999999");
+    }
+    limit = std::stoul(*limit_text);
+  }
+  const std::string listing = FindListing(text, limit, csv);
+  if (listing.empty()) {
+    std::fprintf(stderr, "nocturo-url: no name in the catalogue contains '%s'\n", text.c_str());
+    return kExitDataError;
+  }
+  std::fputs(listing.c_str(), stdout);
+  return kExitOk;
+}
+
+constexpr nocturo::Field kPositionFields[] = {nocturo::Field::Hr,  nocturo::Field::RaMin,
+                                              nocturo::Field::RaSec, nocturo::Field::Deg,
+                                              nocturo::Field::DecMin, nocturo::Field::DecSec};
 }  // namespace
 
 int main(int argc, char** argv) {
   RunOptions options;
   bool open_too = false;
+  bool csv = false;
+  std::string position_option;  // the first position field option given
+  const std::string* object = nullptr;
+  const std::string* find = nullptr;
+  const std::string* limit = nullptr;
+  std::string other_option, object_name, find_text, limit_text;
 
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -85,9 +123,15 @@ int main(int argc, char** argv) {
     const std::string name = arg.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
     const bool has_inline_value = eq != std::string::npos;
 
+    if (name == "csv") {
+      if (has_inline_value) return Usage("option --csv takes no value");
+      csv = true;
+      continue;
+    }
     if (name == "help" || name == "color" || name == "colour" || name == "open") {
       if (has_inline_value) return Usage("option --" + name + " takes no value");
       if (name == "help") return ShowHelp();
+      other_option = name;
       if (name == "open") {
         open_too = true;
       } else {
@@ -99,7 +143,9 @@ int main(int argc, char** argv) {
     // Known before its value is taken, so an unknown option never swallows
     // the next argument.
     const nocturo::Field* field = FieldForOption(name);
-    if (!field && name != "filter") return Usage("unknown option '--" + name + "'");
+    const bool catalogue_option = name == "object" || name == "find" || name == "limit";
+    if (!field && name != "filter" && !catalogue_option)
+      return Usage("unknown option '--" + name + "'");
 
     std::string value;
     if (has_inline_value) {
@@ -110,12 +156,41 @@ int main(int argc, char** argv) {
       return Usage("option --" + name + " needs a value");
     }
 
-    if (field) {
+    if (name == "object") {
+      object_name = value;
+      object = &object_name;
+    } else if (name == "find") {
+      find_text = value;
+      find = &find_text;
+    } else if (name == "limit") {
+      limit_text = value;
+      limit = &limit_text;
+    } else if (field) {
       options.Text(*field) = value;
+      other_option = name;
+      for (nocturo::Field f : kPositionFields)
+        if (f == *field && position_option.empty()) position_option = name;
     } else {
+      other_option = name;
       const int found = FilterIndex(value);
       if (found < 0) return Usage("unknown filter '" + value + "'");
       options.checked[found] = true;
+    }
+  }
+
+  if (find) {
+    if (object) return Usage("--find cannot be combined with --object");
+    if (!other_option.empty()) return Usage("--find cannot be combined with --" + other_option);
+    return RunFind(*find, limit, csv);
+  }
+  if (csv || limit) return Usage("--limit and --csv go with --find");
+  if (object) {
+    if (!position_option.empty())
+      return Usage("--object cannot be combined with --" + position_option);
+    const std::string problem = FillPositionFromCatalogue(options, *object);
+    if (!problem.empty()) {
+      WriteLine(stderr, "nocturo-url: " + problem);
+      return kExitDataError;
     }
   }
 

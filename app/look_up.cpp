@@ -1,0 +1,154 @@
+#include "look_up.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QKeyEvent>
+#include <QCompleter>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QStringListModel>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "catalog/catalog.h"
+#include "unit1.h"
+
+namespace {
+
+QAction* g_look_up = nullptr;
+
+// Enter while the completer's list shows: the list closes (taking the
+// highlighted name, if any) and the look-up runs at once, so one Enter
+// always acts, as it does without the list.
+class EnterLooksUp : public QObject {
+ public:
+  EnterLooksUp(QAbstractButton* ok, QObject* parent) : QObject(parent), ok_(ok) {}
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress) {
+      const int key = static_cast<QKeyEvent*>(event)->key();
+      if (key == Qt::Key_Return || key == Qt::Key_Enter)
+        QMetaObject::invokeMethod(ok_, &QAbstractButton::click, Qt::QueuedConnection);
+    }
+    return false;
+  }
+
+ private:
+  QAbstractButton* ok_;
+};
+QStringListModel* g_names = nullptr;
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Every catalogue name, in the case-insensitive order the completer searches.
+QStringListModel* Names() {
+  if (g_names) return g_names;
+  std::vector<std::string_view> names = nocturo::catalog::AllNames();
+  std::stable_sort(names.begin(), names.end(), [](std::string_view a, std::string_view b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                        [](char x, char y) { return Lower(x) < Lower(y); });
+  });
+  QStringList list;
+  list.reserve(static_cast<qsizetype>(names.size()));
+  for (std::string_view n : names) list.append(QString::fromUtf8(n.data(), static_cast<qsizetype>(n.size())));
+  g_names = new QStringListModel(list, qApp);
+  return g_names;
+}
+
+void Fill(const std::array<std::string, 6>& texts) {
+  QLineEdit* fields[] = {Form1->ed_Hr,  Form1->ed_RaMin,  Form1->ed_RaSec,
+                         Form1->ed_Deg, Form1->ed_DecMin, Form1->Ed_DecSec};
+  for (size_t k = 0; k < 6; ++k) fields[k]->setText(QString::fromStdString(texts[k]));
+}
+
+}  // namespace
+
+bool LookUpNamesBuilt() { return g_names != nullptr; }
+
+void OpenLookUpDialog() {
+  auto* dialog = new QDialog(Form1);
+  dialog->setObjectName("LookUpDialog");
+  dialog->setWindowTitle("Look Up Position");
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setWindowModality(Qt::WindowModal);
+
+  auto* name = new QLineEdit(Form1->ed_Target->text(), dialog);
+  name->setObjectName("LookUpName");
+  name->selectAll();
+  auto* completer = new QCompleter(Names(), name);
+  completer->setCaseSensitivity(Qt::CaseInsensitive);
+  completer->setModelSorting(QCompleter::CaseInsensitivelySortedModel);
+  completer->setMaxVisibleItems(12);
+  name->setCompleter(completer);
+
+  auto* problem = new QLabel(dialog);
+  problem->setObjectName("LookUpProblem");
+  problem->setWordWrap(true);
+  problem->setTextFormat(Qt::PlainText);
+  problem->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  problem->hide();
+
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+  auto* form = new QFormLayout;
+  auto* label = new QLabel("&Name:", dialog);
+  label->setBuddy(name);
+  form->addRow(label, name);
+  auto* layout = new QVBoxLayout(dialog);
+  layout->addLayout(form);
+  layout->addWidget(problem);
+  layout->addWidget(buttons);
+  dialog->setMinimumWidth(380);
+
+  completer->popup()->installEventFilter(
+      new EnterLooksUp(buttons->button(QDialogButtonBox::Ok), dialog));
+  QObject::connect(completer->popup(), &QAbstractItemView::clicked, dialog, [buttons] {
+    QMetaObject::invokeMethod(buttons->button(QDialogButtonBox::Ok), &QAbstractButton::click,
+                              Qt::QueuedConnection);
+  });
+  QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+  // Without a window manager nothing hands the keyboard back to the window,
+  // and its shortcuts (Ctrl+L again, Alt+R) would stay dead.
+  QObject::connect(dialog, &QDialog::finished, Form1, [] { Form1->activateWindow(); });
+  QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, [=] {
+    const nocturo::catalog::PositionLookUp found =
+        nocturo::catalog::LookUpPosition(name->text().toStdString());
+    if (found.problem.empty()) {
+      Fill(found.texts);
+      dialog->accept();
+      return;
+    }
+    QString text = QString::fromStdString(found.problem);
+    text[0] = text[0].toUpper();
+    problem->setText(text);
+    problem->show();
+    dialog->adjustSize();
+    name->setFocus();
+    name->selectAll();
+  });
+  dialog->open();
+}
+
+void InstallLookUp(TForm1* form) {
+  g_look_up = new QAction("Look Up Position...", form);
+  g_look_up->setObjectName("LookUpPosition");
+  g_look_up->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+  g_look_up->setShortcutContext(Qt::WindowShortcut);
+  form->addAction(g_look_up);
+  QObject::connect(g_look_up, &QAction::triggered, form, [] { OpenLookUpDialog(); });
+
+  QLineEdit* target = form->ed_Target;
+  target->setToolTip("Ctrl+L looks a name up in the built-in catalogue and fills in the position");
+  target->setContextMenuPolicy(Qt::CustomContextMenu);
+  QObject::connect(target, &QWidget::customContextMenuRequested, target, [target](const QPoint& at) {
+    QMenu* menu = target->createStandardContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addSeparator();
+    menu->addAction(g_look_up);
+    menu->popup(target->mapToGlobal(at));
+  });
+}

@@ -1,0 +1,328 @@
+#include "catalog.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "normalise.h"
+#include "tables.h"
+
+namespace nocturo::catalog {
+namespace {
+
+namespace t = tables;
+
+const char* KeyText(uint32_t row) { return t::kKeyPool + t::kKeys[row].key; }
+uint32_t KeyObject(uint32_t row) { return t::kKeys[row].packed & ((1u << t::kObjectBits) - 1); }
+bool KeyIsDesignation(uint32_t row) { return t::kKeys[row].packed & t::kDesignationBit; }
+uint32_t KeyName(uint32_t row) { return t::kKeys[row].packed >> t::kNameShift; }
+std::string_view NameText(uint32_t name) { return t::kPool + (t::kNames[name] & t::kOffsetMask); }
+
+// The rows whose key is `key`, designations first.
+std::pair<uint32_t, uint32_t> KeyRange(const std::string& key) {
+  uint32_t lo = 0, hi = t::kKeyCount;
+  while (lo < hi) {
+    const uint32_t mid = lo + (hi - lo) / 2;
+    if (std::strcmp(KeyText(mid), key.c_str()) < 0) lo = mid + 1; else hi = mid;
+  }
+  uint32_t end = lo;
+  while (end < t::kKeyCount && t::kKeys[end].key == t::kKeys[lo].key &&
+         std::strcmp(KeyText(end), key.c_str()) == 0) {
+    ++end;
+  }
+  return {lo, end};
+}
+
+constexpr size_t kLongestSuggestable = 64;
+
+// Optimal string alignment distances from one name to each key in sorted
+// order. Neighbouring keys share beginnings ("2MASXJ", "PGC"), so the rows
+// of the table for a shared beginning are kept from one key to the next, and
+// keys below a beginning already too far from the name are passed over.
+class Distances {
+ public:
+  explicit Distances(std::string_view name) : a_(name) { Row(0); }
+
+  // The distance from the name to `b`, or one more than the distance to the
+  // nearest beginning of `b` when that is smaller ("Adromeda" is near
+  // "Andromeda Galaxy"); any value above `limit` when both exceed it.
+  int To(const char* b, int limit) {
+    const size_t n = a_.size();
+    size_t p = 0;
+    while (p < computed_ && b[p] && b[p] == previous_[p]) ++p;
+    if (dead_ && p >= dead_) return std::min(nearest_beginning_[dead_ - 1], limit + 1);
+    dead_ = 0;
+    previous_.assign(b);
+    const size_t m = previous_.size();
+    for (size_t i = p + 1; i <= m; ++i) {
+      auto& row = Row(i);
+      const auto& up = rows_[i - 1];
+      row[0] = static_cast<int>(i);
+      int smallest = row[0];
+      for (size_t j = 1; j <= n; ++j) {
+        const int cost = a_[j - 1] == b[i - 1] ? 0 : 1;
+        int d = std::min({up[j] + 1, row[j - 1] + 1, up[j - 1] + cost});
+        if (i > 1 && j > 1 && a_[j - 1] == b[i - 2] && a_[j - 2] == b[i - 1])
+          d = std::min(d, rows_[i - 2][j - 2] + 1);
+        row[j] = d;
+        smallest = std::min(smallest, d);
+      }
+      nearest_beginning_[i] = std::min(nearest_beginning_[i - 1], row[n] + 1);
+      if (smallest > limit) {
+        dead_ = i;
+        computed_ = i;
+        return std::min(nearest_beginning_[i - 1], limit + 1);
+      }
+    }
+    computed_ = m;
+    return std::min(nearest_beginning_[m - 1], rows_[m][n]);
+  }
+
+ private:
+  std::array<int, kLongestSuggestable + 1>& Row(size_t i) {
+    if (rows_.size() <= i) {
+      rows_.resize(i + 1);
+      nearest_beginning_.resize(i + 1, 1 << 20);
+    }
+    if (i == 0) {
+      for (size_t j = 0; j <= a_.size(); ++j) rows_[0][j] = static_cast<int>(j);
+    }
+    return rows_[i];
+  }
+
+  std::string_view a_;
+  std::vector<std::array<int, kLongestSuggestable + 1>> rows_;
+  std::vector<int> nearest_beginning_;  // per row: the beginnings' best, plus one
+  std::string previous_;  // the last key measured; rows 0..computed_ are its
+  size_t computed_ = 0;
+  size_t dead_ = 0;       // the row where the last key went beyond the limit
+};
+
+size_t CommonPrefix(std::string_view a, std::string_view b) {
+  size_t k = 0;
+  while (k < a.size() && k < b.size() && a[k] == b[k]) ++k;
+  return k;
+}
+
+std::string Quoted(std::string_view name) {
+  std::string q = "'";
+  for (char c : name) q += static_cast<unsigned char>(c) < 32 || c == 127 ? '?' : c;
+  return q + "'";
+}
+
+struct TypeName {
+  std::string_view code, words;
+};
+constexpr TypeName kTypeNames[] = {
+    {"*", "star"},
+    {"**", "double star"},
+    {"*Ass", "association of stars"},
+    {"OCl", "open cluster"},
+    {"GCl", "globular cluster"},
+    {"Cl+N", "star cluster and nebula"},
+    {"G", "galaxy"},
+    {"GPair", "galaxy pair"},
+    {"GTrpl", "galaxy triplet"},
+    {"GGroup", "group of galaxies"},
+    {"PN", "planetary nebula"},
+    {"HII", "HII region"},
+    {"DrkN", "dark nebula"},
+    {"EmN", "emission nebula"},
+    {"Neb", "nebula"},
+    {"RfN", "reflection nebula"},
+    {"SNR", "supernova remnant"},
+    {"Nova", "nova star"},
+    {"NonEx", "nonexistent object"},
+    {"Other", "other object"},
+};
+
+}  // namespace
+
+std::string_view Object::Field(int n) const {
+  const char* p = t::kPool + t::kObjects[index_].record;
+  for (int k = 0; k < n; ++k) p += std::strlen(p) + 1;
+  return p;
+}
+
+std::string_view Object::Name() const { return Field(0); }
+std::string_view Object::Type() const { return Field(1); }
+std::string_view Object::Constellation() const { return Field(2); }
+std::string_view Object::Ra() const { return Field(3); }
+std::string_view Object::Dec() const { return Field(4); }
+std::string_view Object::MajorAxis() const { return Field(5); }
+std::string_view Object::MinorAxis() const { return Field(6); }
+std::string_view Object::BMagnitude() const { return Field(7); }
+std::string_view Object::VMagnitude() const { return Field(8); }
+std::string_view Object::Messier() const { return Field(9); }
+
+std::vector<Object::NamedAs> Object::Names() const {
+  std::vector<NamedAs> names;
+  for (uint32_t n = t::kObjects[index_].names_begin; n < t::kObjects[index_ + 1].names_begin; ++n) {
+    names.push_back({static_cast<NameKind>(t::kNames[n] >> t::kKindShift), NameText(n)});
+  }
+  return names;
+}
+
+std::string_view Object::TypeDescription() const {
+  const std::string_view code = Type();
+  for (const auto& type : kTypeNames)
+    if (type.code == code) return type.words;
+  return code;
+}
+
+uint32_t ObjectCount() { return t::kObjectCount; }
+
+Resolution Resolve(std::string_view name) {
+  Resolution r;
+  const std::string key = NormaliseName(name);
+  const auto [begin, end] = key.empty() ? std::pair<uint32_t, uint32_t>{0, 0} : KeyRange(key);
+  if (begin == end) {
+    r.outcome = Resolution::Outcome::Unknown;
+    r.suggestions = Suggest(name);
+    return r;
+  }
+  r.matched = NameText(KeyName(begin));
+  // A designation is one object's alone; other names may be shared.
+  const uint32_t last = KeyIsDesignation(begin) ? begin + 1 : end;
+  for (uint32_t row = begin; row < last; ++row) r.objects.emplace_back(KeyObject(row));
+  if (r.objects.size() > 1) {
+    r.outcome = Resolution::Outcome::Shared;
+  } else {
+    r.outcome = r.objects[0].IsReal() ? Resolution::Outcome::Found : Resolution::Outcome::NotReal;
+  }
+  return r;
+}
+
+std::vector<std::string_view> Suggest(std::string_view name, size_t limit) {
+  const std::string key = NormaliseName(name);
+  if (key.empty() || key.size() > kLongestSuggestable || limit == 0) return {};
+  const int most = key.size() <= 2 ? 1 : key.size() <= 4 ? 2 : key.size() <= 8 ? 3 : 4;
+
+  struct Candidate {
+    int distance;
+    size_t prefix, length;
+    uint32_t row;
+    bool operator<(const Candidate& o) const {
+      if (distance != o.distance) return distance < o.distance;
+      if (prefix != o.prefix) return prefix > o.prefix;
+      if (length != o.length) return length < o.length;
+      return row < o.row;
+    }
+  };
+  std::vector<Candidate> best;  // sorted, one per object, at most `limit`
+  Distances distances(key);
+  for (uint32_t row = 0; row < t::kKeyCount; ++row) {
+    if (row > 0 && t::kKeys[row].key == t::kKeys[row - 1].key) continue;
+    const std::string_view candidate = KeyText(row);
+    const int limit_now = best.size() < limit ? most : best.back().distance;
+    if (candidate.size() + limit_now < key.size()) continue;
+    const int d = distances.To(candidate.data(), limit_now);
+    if (d > limit_now) continue;
+    const Candidate c{d, CommonPrefix(key, candidate), candidate.size(), row};
+    auto same = std::find_if(best.begin(), best.end(),
+                             [&](const Candidate& b) { return KeyObject(b.row) == KeyObject(row); });
+    if (same != best.end()) {
+      if (!(c < *same)) continue;
+      best.erase(same);
+    }
+    best.insert(std::upper_bound(best.begin(), best.end(), c), c);
+    if (best.size() > limit) best.pop_back();
+  }
+  std::vector<std::string_view> names;
+  for (const auto& c : best) names.push_back(NameText(KeyName(c.row)));
+  return names;
+}
+
+std::vector<FindMatch> Find(std::string_view text, size_t limit) {
+  const std::string key = NormaliseName(text);
+  if (key.empty() || limit == 0) return {};
+  struct Best {
+    int rank = 3;
+    size_t length = 0;
+  };
+  std::vector<Best> best(t::kObjectCount);
+  int rank = 3;
+  size_t length = 0;
+  for (uint32_t row = 0; row < t::kKeyCount; ++row) {
+    if (row == 0 || t::kKeys[row].key != t::kKeys[row - 1].key) {
+      const char* candidate = KeyText(row);
+      length = std::strlen(candidate);
+      const char* at = std::strstr(candidate, key.c_str());
+      rank = !at ? 3 : at != candidate ? 2 : length == key.size() ? 0 : 1;
+    }
+    if (rank == 3) continue;
+    Best& b = best[KeyObject(row)];
+    if (rank < b.rank || (rank == b.rank && length < b.length)) b = {rank, length};
+  }
+  std::vector<uint32_t> found;
+  for (uint32_t i = 0; i < t::kObjectCount; ++i)
+    if (best[i].rank < 3) found.push_back(i);
+  std::stable_sort(found.begin(), found.end(), [&](uint32_t a, uint32_t b) {
+    if (best[a].rank != best[b].rank) return best[a].rank < best[b].rank;
+    return best[a].length < best[b].length;
+  });
+  if (found.size() > limit) found.resize(limit);
+  std::vector<FindMatch> matches;
+  for (uint32_t i : found) matches.push_back({Object(i), static_cast<FindMatch::Rank>(best[i].rank)});
+  return matches;
+}
+
+std::string ProblemText(const Resolution& r, std::string_view name) {
+  using Outcome = Resolution::Outcome;
+  switch (r.outcome) {
+    case Outcome::Found:
+      if (r.objects[0].HasPosition()) return "";
+      return Quoted(name) + " has no position in the catalogue";
+    case Outcome::NotReal:
+      return Quoted(name) + " is not a real object: the catalogue lists " +
+             std::string(r.objects[0].Name()) + " as nonexistent";
+    case Outcome::Shared: {
+      std::string text = Quoted(name) + " is the name of " + std::to_string(r.objects.size()) +
+                         " objects in the catalogue: ";
+      for (size_t i = 0; i < r.objects.size(); ++i) {
+        const Object& o = r.objects[i];
+        if (i > 0) text += ", ";
+        text += std::string(o.Names().front().text) + " (" + std::string(o.TypeDescription());
+        if (!o.Constellation().empty()) text += " in " + std::string(o.Constellation());
+        text += ")";
+      }
+      return text + "; give one of these names";
+    }
+    case Outcome::Unknown: {
+      std::string text = "no object named " + Quoted(name) + " in the catalogue";
+      for (size_t i = 0; i < r.suggestions.size(); ++i)
+        text += (i == 0 ? "; did you mean: " : ", ") + std::string(r.suggestions[i]);
+      return text;
+    }
+  }
+  return "";
+}
+
+PositionLookUp LookUpPosition(std::string_view name) {
+  PositionLookUp result;
+  const Resolution found = Resolve(name);
+  result.problem = ProblemText(found, name);
+  if (!result.problem.empty()) return result;
+  // The build checked every position for the hh:mm:ss and +dd:mm:ss forms.
+  const auto split = [&](std::string_view text, size_t first_field) {
+    for (size_t k = 0; k < 3; ++k) {
+      const size_t colon = k < 2 ? text.find(':') : text.size();
+      result.texts[first_field + k] = text.substr(0, colon);
+      text.remove_prefix(k < 2 ? colon + 1 : text.size());
+    }
+  };
+  split(found.objects.front().Ra(), 0);
+  split(found.objects.front().Dec(), 3);
+  return result;
+}
+
+std::vector<std::string_view> AllNames() {
+  std::vector<std::string_view> names;
+  names.reserve(t::kNameCount);
+  for (uint32_t n = 0; n < t::kNameCount; ++n) names.push_back(NameText(n));
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  return names;
+}
+
+}  // namespace nocturo::catalog

@@ -1,0 +1,105 @@
+// The built-in catalogue of deep-sky objects (OpenNGC): names to objects,
+// offline. Plain C++; the tables are compiled in (catalog/tables.h).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nocturo::catalog {
+
+// One object of the catalogue; a small handle onto the compiled tables.
+class Object {
+ public:
+  explicit Object(uint32_t index) : index_(index) {}
+
+  // The catalogue's own texts; empty where the catalogue gives none.
+  std::string_view Name() const;           // "NGC0224"
+  std::string_view Type() const;           // "G", "OCl", "NonEx", ...
+  std::string_view Constellation() const;  // "And"
+  std::string_view Ra() const;             // "00:42:44.35"
+  std::string_view Dec() const;            // "+41:16:08.6"
+  std::string_view MajorAxis() const;      // arc-minutes
+  std::string_view MinorAxis() const;
+  std::string_view BMagnitude() const;
+  std::string_view VMagnitude() const;
+  std::string_view Messier() const;        // "031"
+
+  bool IsReal() const { return Type() != "NonEx"; }
+  bool HasPosition() const { return !Ra().empty() && !Dec().empty(); }
+
+  enum class NameKind { Catalogue, Messier, DuplicateEntry, CrossIdentification, Identifier,
+                        Common };
+  struct NamedAs {
+    NameKind kind;
+    std::string_view text;  // "NGC 224", "M 31", "Andromeda Galaxy", ...
+  };
+  // Every name of the object: its designation first, then Messier, the rows
+  // that repeat it, cross-identifications, identifiers, common names.
+  std::vector<NamedAs> Names() const;
+
+  // The type code in words: "galaxy", "open cluster", ...
+  std::string_view TypeDescription() const;
+
+  uint32_t Index() const { return index_; }
+  bool operator==(const Object& other) const { return index_ == other.index_; }
+
+ private:
+  std::string_view Field(int n) const;
+  uint32_t index_;
+};
+
+uint32_t ObjectCount();
+
+struct Resolution {
+  enum class Outcome {
+    Found,    // one object (a duplicate row gives the object it repeats)
+    NotReal,  // the name is that of a row the catalogue marks as nonexistent
+    Shared,   // several objects carry the name; none is chosen
+    Unknown,  // no such name; see suggestions
+  };
+  Outcome outcome = Outcome::Unknown;
+  std::vector<Object> objects;          // one for Found and NotReal, all for Shared
+  std::string_view matched;             // the name as the catalogue writes it
+  std::vector<std::string_view> suggestions;  // Unknown only: nearest first, at most five
+};
+
+// Letter case, blanks, apostrophes, leading zeros and a blank between prefix
+// and number do not count; "Messier 31" is M 31 and "Caldwell 14" is C 14.
+// Catalogue designations (NGC, IC, Messier, the addendum's names and the
+// rows that repeat them) outrank identifiers and common names.
+Resolution Resolve(std::string_view name);
+
+// Up to `limit` names nearest to `name` by edit distance (adjacent letters
+// swapped count as one edit), one per object, nearest first.
+std::vector<std::string_view> Suggest(std::string_view name, size_t limit = 5);
+
+struct FindMatch {
+  enum class Rank { Exact, Prefix, Substring };
+  Object object;
+  Rank rank;
+};
+// The objects with a name containing `text` (compared as Resolve compares),
+// exact matches first, then prefixes, then the rest; at most `limit`.
+std::vector<FindMatch> Find(std::string_view text, size_t limit);
+
+// The one-line problem text for a Resolution that gave no position, or for a
+// found object without one; empty when `r` gives a position. `name` is the
+// name as the user gave it.
+std::string ProblemText(const Resolution& r, std::string_view name);
+
+// A name to the six texts of the position fields: the catalogue's RA and Dec
+// split at the colons, exactly as written ("-00" keeps its sign). `problem`
+// is empty on success, else the one-line problem text of ProblemText.
+struct PositionLookUp {
+  std::string problem;
+  std::array<std::string, 6> texts;  // hours, minutes, seconds; degrees, minutes, seconds
+};
+PositionLookUp LookUpPosition(std::string_view name);
+
+// Every name the catalogue knows, as written, each once.
+std::vector<std::string_view> AllNames();
+
+}  // namespace nocturo::catalog

@@ -1,0 +1,89 @@
+#include "find.h"
+
+#include <array>
+#include <vector>
+
+#include "catalog/catalog.h"
+
+namespace nocturo::cli {
+namespace {
+
+using catalog::Object;
+constexpr int kColumns = 8;
+using Row = std::array<std::string, kColumns>;
+
+// Messier first, then the common names.
+std::string OtherNames(const Object& o) {
+  std::string joined;
+  for (auto kind : {Object::NameKind::Messier, Object::NameKind::Common}) {
+    for (const auto& n : o.Names()) {
+      if (n.kind != kind) continue;
+      if (!joined.empty()) joined.append(", ");
+      joined.append(n.text);
+    }
+  }
+  return joined;
+}
+
+std::string Size(const Object& o) {
+  if (o.MajorAxis().empty()) return "";
+  if (o.MinorAxis().empty()) return std::string(o.MajorAxis());
+  return std::string(o.MajorAxis()) + "x" + std::string(o.MinorAxis());
+}
+
+std::string CsvField(const std::string& s) {
+  if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
+  std::string q = "\"";
+  for (char c : s) q += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return q + "\"";
+}
+
+}  // namespace
+
+std::string FindListing(std::string_view text, size_t limit, bool csv) {
+  const auto matches = catalog::Find(text, limit);
+  if (matches.empty()) return "";
+  std::string out;
+  if (csv) {
+    out = "name,other_names,type,constellation,ra,dec,size_arcmin,magnitude,band\n";
+    for (const auto& m : matches) {
+      const Object& o = m.object;
+      const bool v = !o.VMagnitude().empty();
+      const std::string magnitude(v ? o.VMagnitude() : o.BMagnitude());
+      const std::array<std::string, 9> fields = {
+          std::string(o.Name()), OtherNames(o), std::string(o.Type()),
+          std::string(o.Constellation()), std::string(o.Ra()), std::string(o.Dec()), Size(o),
+          magnitude, magnitude.empty() ? "" : v ? "V" : "B"};
+      for (size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0) out += ',';
+        out += CsvField(fields[i]);
+      }
+      out += '\n';
+    }
+    return out;
+  }
+  std::vector<Row> rows = {{"Name", "Other names", "Type", "Const", "RA", "Dec", "Size'", "Mag"}};
+  for (const auto& m : matches) {
+    const Object& o = m.object;
+    std::string magnitude(o.VMagnitude());
+    if (magnitude.empty() && !o.BMagnitude().empty()) magnitude = std::string(o.BMagnitude()) + " B";
+    rows.push_back({std::string(o.Name()), OtherNames(o), std::string(o.TypeDescription()),
+                    std::string(o.Constellation()), std::string(o.Ra()), std::string(o.Dec()),
+                    Size(o), magnitude});
+  }
+  std::array<size_t, kColumns> width{};
+  for (const Row& r : rows)
+    for (int c = 0; c < kColumns; ++c) width[c] = std::max(width[c], r[c].size());
+  for (const Row& r : rows) {
+    std::string line;
+    for (int c = 0; c < kColumns; ++c) {
+      line += r[c];
+      if (c + 1 < kColumns) line += std::string(width[c] - r[c].size() + 2, ' ');
+    }
+    line.erase(line.find_last_not_of(' ') + 1);
+    out += line + '\n';
+  }
+  return out;
+}
+
+}  // namespace nocturo::cli
