@@ -186,19 +186,43 @@ void KeepAddressesAndCommandsWhole(QTextDocument& doc) {
   }
 }
 
-// A broken address that a page boundary would cut is drawn twice by the
-// printer (the last line of one page again at the top of the next): such a
-// block starts a new page instead.
-void KeepCodeBlocksOnOnePage(QTextDocument& doc) {
-  const qreal height = doc.pageSize().height();
+// How many characters of the code font a code line holds across the page.
+int CodeColumns(QTextDocument& doc) {
+  const qreal page = doc.pageSize().width() - 2 * doc.documentMargin();
   for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
-    if (!IsCodeBlock(block)) continue;
-    const QRectF r = doc.documentLayout()->blockBoundingRect(block);
-    if (static_cast<int>(r.top() / height) == static_cast<int>((r.bottom() - 1) / height)) continue;
-    QTextBlockFormat format = block.blockFormat();
-    format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-    QTextCursor(block).setBlockFormat(format);
+    if (!IsCodeBlock(block) || block.text().size() < 10) continue;
+    doc.documentLayout()->blockBoundingRect(block);  // lays it out
+    const QTextLine line = block.layout()->lineAt(0);
+    const qreal per_character = line.naturalTextWidth() / line.textLength();
+    const qreal width = page - block.blockFormat().leftMargin() - block.blockFormat().rightMargin();
+    return std::max(20, static_cast<int>(width / per_character));
   }
+  return 80;
+}
+
+// Example addresses in code blocks are broken in the source, after '?', '&'
+// or ',', and go on indented: as separate lines they are laid out and paged
+// like any others (a break put into the laid-out text can be lost at a page
+// boundary or under the next heading).
+QString BreakLongAddresses(const QString& markdown, int columns) {
+  const QString indent = "    ";
+  QStringList out;
+  for (const QString& line : markdown.split('\n')) {
+    if (!line.startsWith(indent) || !line.contains("://")) {
+      out << line;
+      continue;
+    }
+    QString rest = line.mid(indent.size());
+    while (rest.size() > columns) {
+      int at = columns - 1;
+      while (at > 0 && rest[at] != '?' && rest[at] != '&' && rest[at] != ',') --at;
+      if (at <= indent.size()) break;  // nowhere to break: left to run long
+      out << indent + rest.left(at + 1);
+      rest = indent + rest.mid(at + 1);
+    }
+    out << indent + rest;
+  }
+  return out.join('\n');
 }
 
 bool WriteGuide(const QString& source, const QString& pdf,
@@ -218,7 +242,13 @@ bool WriteGuide(const QString& source, const QString& pdf,
   QTextOption wrap;
   wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   doc.setDefaultTextOption(wrap);
-  doc.setMarkdown(ExpandExamples(QString::fromUtf8(in.readAll())));
+  const QString markdown = ExpandExamples(QString::fromUtf8(in.readAll()));
+  // Laid out on the page's own area, in the units the document uses, so
+  // that what is checked here is what is printed.
+  const QRectF area = writer.pageLayout().paintRect(QPageLayout::Inch);
+  doc.setPageSize(area.size() * 96);
+  doc.setMarkdown(markdown);
+  doc.setMarkdown(BreakLongAddresses(markdown, CodeColumns(doc)));
   for (const auto& [name, image] : screens) {  // after setMarkdown, which clears them
     doc.addResource(QTextDocument::ImageResource, QUrl(name), image);
   }
@@ -245,12 +275,7 @@ bool WriteGuide(const QString& source, const QString& pdf,
       table->setFormat(format);
     }
   }
-  // Laid out on the page's own area, in the units the document uses, so
-  // that what is checked here is what is printed.
-  const QRectF area = writer.pageLayout().paintRect(QPageLayout::Inch);
-  doc.setPageSize(area.size() * 96);
   KeepAddressesAndCommandsWhole(doc);
-  KeepCodeBlocksOnOnePage(doc);
   // The edits were laid out lazily and only in part; a copy is laid out whole.
   std::unique_ptr<QTextDocument> edited(doc.clone());
   for (const auto& [name, image] : screens) {
