@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "about_picture.h"
+#include "accessibility.h"
 #include "design.h"
 #include "qt_services.h"
 #include "query/query.h"
@@ -107,6 +108,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);
   ApplyDesign(this);
+  MakeAccessible(this);
 
   auto* events = new FormEvents(this);
   installEventFilter(events);
@@ -118,7 +120,9 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
   connect(SelectFilters1, &QAction::triggered, this, &TForm1::SelectFilters1Click);
   connect(Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
-  connect(Exit1, &QAction::triggered, this, &TForm1::Exit1Click);
+  // Queued: a screen reader's action on the menu item gets its answer at
+  // once, while a failed save's report box waits for the user.
+  connect(Exit1, &QAction::triggered, this, &TForm1::Exit1Click, Qt::QueuedConnection);
   connect(SeperateBWImages1, &QAction::triggered, this, &TForm1::SeperateBWImages1Click);
   connect(CombinedSDSSDR7Color1, &QAction::triggered, this, &TForm1::CombinedSDSSDR7Color1Click);
   connect(btnClear, &QPushButton::clicked, this, &TForm1::btnClearClick);
@@ -176,6 +180,10 @@ void TForm1::FormClose(QCloseEvent* event) {
   } catch (const std::exception& failure) {
     event->ignore();  // the window stays open; a later close saves again
     ReportFailure(failure.what());
+    return;
+  } catch (...) {  // nothing may unwind through Qt's event delivery
+    event->ignore();
+    ReportFailure("Unknown failure");
     return;
   }
   event->accept();
@@ -265,7 +273,7 @@ bool TForm1::ed_HrKeyPress(QLineEdit* sender, QKeyEvent* key) {
   return true;
 }
 
-void TForm1::Help1Click() { AppServices().Open(ExecutableFolder() + "nocturo.pdf"); }
+void TForm1::Help1Click() { AppServices().Open(HelpDocumentPath()); }
 
 void TForm1::Button3Click() { AppServices().Open(NOCTURO_HOME_PAGE); }
 
@@ -291,8 +299,10 @@ void TForm1::Button1Click() {
       } else {
         AppServices().ShowDataError(outcome.text);
       }
-    } catch (const nocturo::FloatingPointError& failure) {
+    } catch (const std::exception& failure) {
       ReportFailure(failure.what());
+    } catch (...) {  // nothing may unwind through Qt's signal delivery
+      ReportFailure("Unknown failure");
     }
     if (runs_waiting_ == 0) break;
     --runs_waiting_;

@@ -1,5 +1,5 @@
 // Build step: draws the about picture (a baseline JFIF JPEG written with
-// libjpeg), the application icon, and typesets the user's guide to PDF with
+// libjpeg), the application icon at the theme's sizes, and typesets the user's guide to PDF with
 // Qt's own PDF writer. The guide's example addresses are computed here by
 // the query code itself, so the document cannot drift from the program.
 //
@@ -110,11 +110,13 @@ bool WriteBaselineJpeg(const QImage& image, const QString& path) {
   return std::fclose(out) == 0;
 }
 
-QImage DrawIcon() {
-  QImage icon(64, 64, QImage::Format_ARGB32);
+// Drawn on a 64-pixel grid and scaled, so every size shows the same picture.
+QImage DrawIcon(int size) {
+  QImage icon(size, size, QImage::Format_ARGB32);
   icon.fill(Qt::transparent);
   QPainter p(&icon);
   p.setRenderHint(QPainter::Antialiasing);
+  p.scale(size / 64.0, size / 64.0);
   QRadialGradient night(QPointF(24, 20), 44);
   night.setColorAt(0, QColor(30, 50, 110));
   night.setColorAt(1, QColor(5, 8, 30));
@@ -213,8 +215,12 @@ int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   const QString out = QString::fromLocal8Bit(argv[2]);
   if (!WriteBaselineJpeg(DrawNightSky(), out + "/about.jpg")) return 1;
-  const QImage icon = DrawIcon();
+  const QImage icon = DrawIcon(64);
   if (!icon.save(out + "/nocturo.png")) return 1;
+  // The desktop theme's sizes, for the installed icon.
+  for (int size : {48, 128, 256}) {
+    if (!DrawIcon(size).save(out + QString("/nocturo-%1.png").arg(size))) return 1;
+  }
   // The same pixels raw, so that the program needs no image decoder for them.
   QFile raw(out + "/nocturo.argb");
   if (!raw.open(QIODevice::WriteOnly) ||

@@ -1,0 +1,8 @@
+// What a screen reader needs from the window: a spoken name for every
+// field, box and button, and the labels as their buddies. Nothing visible
+// changes: no caption, size, place or tab stop.
+#pragma once
+
+class TForm1;
+
+void MakeAccessible(TForm1* form);
