@@ -2,13 +2,17 @@
 BUILD       ?= build
 ASAN_BUILD  ?= build-asan
 FUZZ_BUILD  ?= build-fuzz
+PACKAGE_BUILD ?= build-package
 JOBS        ?= 2
 FUZZ_SECONDS ?= 60
 PACKAGES = cmake g++ make pkg-config qt6-base-dev libjpeg62-turbo-dev googletest libgtest-dev \
            libbenchmark-dev xvfb xdotool x11-utils imagemagick fonts-dejavu-core libgl-dev \
            clang libclang-rt-14-dev libx11-dev
+# The Debian package, its checks, and the accessibility bus for the tests.
+PACKAGE_TOOLS = dpkg-dev fakeroot lintian desktop-file-utils appstream man-db \
+           at-spi2-core python3-pyatspi dbus util-linux
 
-.PHONY: run test build configure deps bench fuzz sanitize fuzz-build clean
+.PHONY: run test build configure deps bench fuzz sanitize fuzz-build clean package package-tools
 
 deps:
 	@missing=""; for p in $(PACKAGES); do \
@@ -32,7 +36,7 @@ run: build
 
 # Every test: the release build, then unit and window tests again under
 # AddressSanitizer and UndefinedBehaviorSanitizer, then a short fuzzing round.
-test: build
+test: build package-tools
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 	$(MAKE) --no-print-directory sanitize
 	$(MAKE) --no-print-directory fuzz-build
@@ -56,6 +60,14 @@ fuzz: fuzz-build
 	  fuzz/run_fuzz.sh $(FUZZ_BUILD)/fuzz/fuzz_$$t fuzz/corpus/$$t $(FUZZ_SECONDS) || exit 1; \
 	done
 
+package-tools:
+	@$(MAKE) --no-print-directory deps PACKAGES="$(PACKAGE_TOOLS)"
+
+# nocturo_<version>_amd64.deb for the prefix /usr, here and in $(PACKAGE_BUILD).
+package: deps package-tools
+	packaging/build_package.sh . $(PACKAGE_BUILD) $(JOBS)
+	cp $(PACKAGE_BUILD)/nocturo_*_amd64.deb .
+
 bench: build
 	./$(BUILD)/bench/query_bench
 	cd $(BUILD) && ./bench/settings_bench
@@ -63,4 +75,4 @@ bench: build
 	bench/startup.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(PACKAGE_BUILD)
