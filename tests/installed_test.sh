@@ -62,7 +62,11 @@ if [ "$(id -u)" = 0 ]; then
   chown nobody:nogroup "$home"
   as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
 fi
-user_env=(env -i PATH=/usr/bin:/bin HOME="$home" XDG_CONFIG_HOME="$config")
+# An opener that records what it was given.
+mkdir "$work/bin"
+printf '#!/bin/sh\nprintf "%%s" "$1" > "%s/opened"\n' "$home" >"$work/bin/xdg-open"
+chmod 755 "$work/bin/xdg-open"
+user_env=(env -i PATH="$work/bin:/usr/bin:/bin" HOME="$home" XDG_CONFIG_HOME="$config")
 
 # 4. nocturo-url from the unpacked tree composes the worked example.
 check "nocturo-url prints the worked example" \
@@ -116,6 +120,9 @@ check "nothing written into the program's folders" "$written" ""
 # The second start shows the width: a digit typed after it lands behind 777.
 start_window
 width_field
+xdotool key alt+h
+for _ in $(seq 100); do [ -s "$home/opened" ] && break; sleep 0.05; done
+check "Help opens the installed guide" "$(cat "$home/opened" 2>&1)" "$root/usr/share/nocturo/nocturo.pdf"
 xdotool key End
 xdotool type --delay 15 "1"
 import -window root "$artifacts/installed-second.png"
