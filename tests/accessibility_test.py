@@ -120,8 +120,7 @@ expected += [(pyatspi.ROLE_CHECK_BOX, "Filter " + c) for c in (
     "DSS", "DSS1 Blue", "DSS1 Red", "DSS2 Blue", "DSS2 Red", "DSS2 IR",
     "SDSSdr7g", "SDSSdr7i", "SDSSdr7r", "SDSSdr7u", "SDSSdr7z")]
 for role, name in expected:
-    check("%s '%s'" % (pyatspi.Role(role).value_nick if hasattr(pyatspi.Role(role), "value_nick") else role, name),
-          find(app, role, name) is not None)
+    check("%s named '%s'" % (role, name), find(app, role, name) is not None)
 
 text_roles = (pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY)
 named = {}
