@@ -6,3 +6,8 @@
 class TForm1;
 
 void MakeAccessible(TForm1* form);
+
+// Menu items answer a screen reader's action at once and run their command
+// right afterwards, so a command that shows a modal box never keeps the
+// screen reader waiting. Installed once for the whole application.
+void AnswerMenuActionsAtOnce();

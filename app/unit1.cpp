@@ -120,9 +120,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
   connect(SelectFilters1, &QAction::triggered, this, &TForm1::SelectFilters1Click);
   connect(Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
-  // Queued: a screen reader's action on the menu item gets its answer at
-  // once, while a failed save's report box waits for the user.
-  connect(Exit1, &QAction::triggered, this, &TForm1::Exit1Click, Qt::QueuedConnection);
+  connect(Exit1, &QAction::triggered, this, &TForm1::Exit1Click);
   connect(SeperateBWImages1, &QAction::triggered, this, &TForm1::SeperateBWImages1Click);
   connect(CombinedSDSSDR7Color1, &QAction::triggered, this, &TForm1::CombinedSDSSDR7Color1Click);
   connect(btnClear, &QPushButton::clicked, this, &TForm1::btnClearClick);

@@ -116,6 +116,8 @@ expected = [(pyatspi.ROLE_PUSH_BUTTON, n) for n in (
     "Run", "Clear target and position", "Clear all filters", "Return to main screen",
     "Return to program", "Go to Veldmark home page")]
 expected += [(pyatspi.ROLE_CHECK_BOX, "Always on top")]
+expected += [(pyatspi.ROLE_MENU_ITEM, n) for n in (
+    "Select OutPut Type", "Select Filters", "Help", "About", "Exit")]
 expected += [(pyatspi.ROLE_CHECK_BOX, "Filter " + c) for c in (
     "DSS", "DSS1 Blue", "DSS1 Red", "DSS2 Blue", "DSS2 Red", "DSS2 IR",
     "SDSSdr7g", "SDSSdr7i", "SDSSdr7r", "SDSSdr7u", "SDSSdr7z")]

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QSet>
 #include <QTest>
@@ -94,11 +95,54 @@ TEST_F(WindowAccess, LabelsAreBuddiesOfTheirFieldsWithoutChangingLookOrKeys) {
   }
 }
 
+// A menu item as a screen reader reaches it: through the menu bar.
+QAccessibleInterface* MenuItem(QAction* action) {
+  QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(Form1->menuBar());
+  for (int i = 0; bar && i < bar->childCount(); ++i) {
+    if (bar->child(i)->object() == action) return bar->child(i);
+  }
+  return nullptr;
+}
+
+TEST_F(WindowAccess, MenuItemsShowTheirCaptionsAndStates) {
+  const std::pair<QAction*, const char*> items[] = {
+      {Form1->Select1->menuAction(), "Select OutPut Type"}, {Form1->SelectFilters1, "Select Filters"},
+      {Form1->Help1, "Help"}, {Form1->About1, "About"}, {Form1->Exit1, "Exit"}};
+  for (const auto& [action, name] : items) {
+    QAccessibleInterface* item = MenuItem(action);
+    ASSERT_TRUE(item) << name;
+    EXPECT_EQ(item->text(QAccessible::Name), name);
+    EXPECT_EQ(item->role(), QAccessible::MenuItem);
+    EXPECT_EQ(item->parent()->object(), Form1->menuBar());
+  }
+  EXPECT_EQ(MenuItem(Form1->Exit1)->text(QAccessible::Accelerator), "Alt+E");
+  QAccessibleInterface* output_type = MenuItem(Form1->Select1->menuAction());
+  ASSERT_EQ(output_type->childCount(), 1);
+  EXPECT_TRUE(output_type->state().hasPopup);
+  QAccessibleInterface* submenu = output_type->child(0);
+  ASSERT_TRUE(submenu);
+  ASSERT_EQ(submenu->childCount(), 2);
+  EXPECT_EQ(submenu->child(0)->text(QAccessible::Name), "Separate B&W Images");
+  EXPECT_TRUE(submenu->child(0)->state().checked);
+  EXPECT_FALSE(submenu->child(1)->state().checked);
+  Form1->CombinedSDSSDR7Color1->trigger();
+  EXPECT_TRUE(MenuItem(Form1->SelectFilters1)->state().disabled);
+}
+
+TEST_F(WindowAccess, MenuCommandsRunThroughTheirAccessibleAction) {
+  QAccessibleActionInterface* about = MenuItem(Form1->About1)->actionInterface();
+  ASSERT_TRUE(about);
+  ASSERT_EQ(about->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+  about->doAction(QAccessibleActionInterface::pressAction());
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(Form1->Panel2->isVisible());
+}
+
 TEST_F(WindowAccess, ExitAnswersAtOnceAndTheFailedSaveIsReportedAfterwards) {
   std::ofstream(SettingsPath()) << "[orvane]\n";
   chmod(SettingsPath().c_str(), 0444);
-  Form1->Exit1->trigger();  // what a screen reader's action does
-  EXPECT_TRUE(services_.reports.empty()) << "the close ran inside the trigger";
+  MenuItem(Form1->Exit1)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_TRUE(services_.reports.empty()) << "the close ran inside the screen reader's call";
   QCoreApplication::processEvents();
   ASSERT_EQ(services_.reports.size(), 1u);
   EXPECT_EQ(services_.reports[0], "Unable to write to " + SettingsPath() + ".");
