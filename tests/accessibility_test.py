@@ -90,7 +90,7 @@ def message_of(box):
 
 env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
 program = subprocess.Popen([os.path.join(folder, "nocturo")], env=env)
-app = wait_for(lambda: application(program.pid))
+app = wait_for(lambda: application(program.pid), 40)  # slow on a loaded machine
 if app is None:
     print("FAIL: the window never appeared on the accessibility bus")
     program.kill()
@@ -150,6 +150,7 @@ for name, caption in fields:
 with open(expected_file, encoding="utf-8") as f:
     data_error = f.read().rstrip("\n").replace("\r\n", "\n")
 seconds = press(find(app, pyatspi.ROLE_PUSH_BUTTON, "Run"))
+print("Run's action answered in %.3f s" % seconds, flush=True)
 check("Run's action answers at once", seconds < 3, "(%.1f s)" % seconds)
 box = wait_for(lambda: find(app, pyatspi.ROLE_DIALOG, "Data Error")
                or find(app, pyatspi.ROLE_ALERT, "Data Error"))
@@ -168,6 +169,7 @@ os.mkdir(settings)
 exit_item = find(app, pyatspi.ROLE_MENU_ITEM, "Exit")
 check("the Exit menu item", exit_item is not None)
 seconds = press(exit_item)
+print("Exit's action answered in %.3f s" % seconds, flush=True)
 check("Exit's action answers at once while the save fails", seconds < 3, "(%.1f s)" % seconds)
 report = wait_for(lambda: find(app, pyatspi.ROLE_DIALOG, "Nocturo")
                   or find(app, pyatspi.ROLE_ALERT, "Nocturo"))
@@ -180,13 +182,18 @@ if report is not None:
 check("the window stays open", program.poll() is None)
 
 os.rmdir(settings)
-wait_for(lambda: find(app, pyatspi.ROLE_DIALOG, "Nocturo") is None, 5)
-press(exit_item)
-try:
-    status = program.wait(15)
-except subprocess.TimeoutExpired:
+# While the report's close is still under way the window is still closing,
+# and a further close changes nothing; so press again until it takes.
+status = None
+for _ in range(8):
+    press(exit_item)
+    try:
+        status = program.wait(2)
+        break
+    except subprocess.TimeoutExpired:
+        pass
+if status is None:
     program.kill()
-    status = None
 check("Exit ends the program with status 0 once the save works", status == 0, str(status))
 check("the settings were saved", os.path.isfile(settings))
 

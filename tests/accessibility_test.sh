@@ -23,7 +23,8 @@ chmod +x "$work/bin/xdg-open"
 
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
 xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+for _ in $(seq 400); do [ -s "$work/display" ] && break; sleep 0.05; done
+[ -s "$work/display" ] || { echo "FAIL: Xvfb did not start"; exit 1; }
 export DISPLAY=":$(cat "$work/display")"
 export HOME="$work" XDG_RUNTIME_DIR="$work" NO_AT_BRIDGE=0
 PATH="$work/bin:$PATH" timeout 120 dbus-run-session -- /usr/bin/python3 "$here/accessibility_test.py" "$work" "$work/expected"
