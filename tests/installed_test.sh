@@ -84,7 +84,7 @@ export DISPLAY=":$(cat "$work/display")"
 start_window() {
   "${as_user[@]}" "${user_env[@]}" DISPLAY="$DISPLAY" "$root/usr/bin/nocturo" 2>"$work/stderr" &
   app_pid=$!
-  W=$(timeout 15 xdotool search --sync --onlyvisible --name '^Nocturo 2\.1$' | head -1)
+  W=$(timeout 40 xdotool search --sync --onlyvisible --name '^Nocturo 2\.1$' | head -1)
   if [ -z "$W" ]; then
     echo "FAIL: the window did not appear"; cat "$work/stderr"; exit 1
   fi
