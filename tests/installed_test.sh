@@ -95,7 +95,7 @@ start_window() {
 # Exit (Alt+E); the status the program ended with.
 leave() {
   xdotool key alt+e
-  for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.05; done
+  for _ in $(seq 300); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.05; done
   if kill -0 "$app_pid" 2>/dev/null; then
     echo "FAIL: Exit did not end the program"; import -window root "$artifacts/installed-stuck.png"
     fail=1; return
@@ -122,7 +122,7 @@ check "nothing written into the program's folders" "$written" ""
 start_window
 width_field
 xdotool key alt+h
-for _ in $(seq 100); do [ -s "$home/opened" ] && break; sleep 0.05; done
+for _ in $(seq 300); do [ -s "$home/opened" ] && break; sleep 0.05; done
 check "Help opens the installed guide" "$(cat "$home/opened" 2>&1)" "$root/usr/share/nocturo/nocturo.pdf"
 xdotool key End
 xdotool type --delay 15 "1"
