@@ -2,6 +2,7 @@
 BUILD       ?= build
 ASAN_BUILD  ?= build-asan
 FUZZ_BUILD  ?= build-fuzz
+PACKAGE_BUILD ?= build-package
 JOBS        ?= 2
 FUZZ_SECONDS ?= 60
 # What building and running need (`make run`), and what the tests add (`make test`).
@@ -10,7 +11,12 @@ RUN_PACKAGES = cmake g++ make pkg-config qt6-base-dev libgl-dev libjpeg62-turbo-
 TEST_PACKAGES = googletest libgtest-dev libbenchmark-dev libx11-dev xvfb xdotool x11-utils \
                 imagemagick poppler-utils xclip clang libclang-rt-14-dev
 
-.PHONY: run test build configure deps deps-test bench fuzz sanitize fuzz-build clean
+# The Debian package, its checks, and the accessibility bus for the tests.
+PACKAGE_TOOLS = dpkg-dev fakeroot lintian desktop-file-utils appstream man-db \
+                at-spi2-core python3-pyatspi dbus util-linux
+
+.PHONY: run test build configure deps deps-test bench fuzz sanitize fuzz-build clean package \
+        package-tools
 
 # Installs what is missing: as root directly, otherwise through sudo; without
 # sudo it prints the command to run as root and stops.
@@ -56,7 +62,7 @@ run: build
 
 # Every test: the release build, then unit and window tests again under
 # AddressSanitizer and UndefinedBehaviorSanitizer, then a short fuzzing round.
-test: deps-test
+test: deps-test package-tools
 	$(call configure_in,$(BUILD),-DCMAKE_BUILD_TYPE=Release -DNOCTURO_REQUIRE_TEST_TOOLS=ON)
 	cmake --build $(BUILD) -j$(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
@@ -82,6 +88,14 @@ fuzz: fuzz-build
 	  fuzz/run_fuzz.sh $(FUZZ_BUILD)/fuzz/fuzz_$$t fuzz/corpus/$$t $(FUZZ_SECONDS) || exit 1; \
 	done
 
+package-tools:
+	$(call install_missing,$(PACKAGE_TOOLS))
+
+# nocturo_<version>_amd64.deb for the prefix /usr, here and in $(PACKAGE_BUILD).
+package: deps package-tools
+	packaging/build_package.sh . $(PACKAGE_BUILD) $(JOBS)
+	cp $(PACKAGE_BUILD)/nocturo_*_amd64.deb .
+
 bench: deps-test
 	$(call configure_in,$(BUILD),-DCMAKE_BUILD_TYPE=Release -DNOCTURO_REQUIRE_TEST_TOOLS=ON)
 	cmake --build $(BUILD) -j$(JOBS)
@@ -93,4 +107,4 @@ bench: deps-test
 	bench/object_start.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(PACKAGE_BUILD)

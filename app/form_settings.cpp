@@ -8,6 +8,7 @@
 #include "unit1.h"
 #include "query/numbers.h"
 #include "settings/ini_file.h"
+#include "settings/place.h"
 
 namespace {
 
@@ -67,7 +68,9 @@ void CentreOnScreen() {
 
 }  // namespace
 
-std::string SettingsPath() { return ExecutableFolder() + "orvane.ini"; }
+std::string SettingsPath() { return nocturo::CurrentPlace(ExecutableFolder()).settings_file; }
+
+std::string HelpDocumentPath() { return nocturo::CurrentPlace(ExecutableFolder()).help_document; }
 
 void LoadSettings() {
   nocturo::TIniFile ini(SettingsPath());
@@ -91,7 +94,10 @@ void LoadSettings() {
 }
 
 void SaveSettings() {
-  nocturo::TIniFile ini(SettingsPath());
+  const nocturo::ProgramPlace place = nocturo::CurrentPlace(ExecutableFolder());
+  // A missing folder shows as the file's write error below.
+  if (place.installed) nocturo::MakeFolders(place.settings_folder);
+  nocturo::TIniFile ini(place.settings_file);
   for (const FieldKey& f : kFieldKeys) {
     ini.WriteString(kSection, f.key, (Form1->*f.edit)->text().toStdString());
   }

@@ -14,6 +14,9 @@ void ShowErrorBox(const char* caption, const std::string& text) {
   QMessageBox box(QMessageBox::Critical, QString::fromUtf8(caption), shown, QMessageBox::Ok,
                   Form1);
   box.setWindowModality(Qt::WindowModal);
+  // Screen readers speak the caption and read the message.
+  box.setAccessibleName(QString::fromUtf8(caption));
+  box.setAccessibleDescription(shown);
   box.exec();
 }
 

@@ -16,6 +16,7 @@
 #include "about_picture.h"
 #include "access_keys.h"
 #include "copy_address.h"
+#include "accessibility.h"
 #include "design.h"
 #include "qt_services.h"
 #include "query/query.h"
@@ -111,6 +112,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);
   ApplyDesign(this);
+  MakeAccessible(this);
 
   auto* events = new FormEvents(this);
   installEventFilter(events);
@@ -189,6 +191,10 @@ void TForm1::FormClose(QCloseEvent* event) {
   } catch (const std::exception& failure) {
     event->ignore();  // the window stays open; a later close saves again
     ReportFailure(failure.what());
+    return;
+  } catch (...) {  // nothing may unwind through Qt's event delivery
+    event->ignore();
+    ReportFailure("Unknown failure");
     return;
   }
   event->accept();
@@ -278,7 +284,7 @@ bool TForm1::ed_HrKeyPress(QLineEdit* sender, QKeyEvent* key) {
   return true;
 }
 
-void TForm1::Help1Click() { AppServices().Open(ExecutableFolder() + "nocturo.pdf"); }
+void TForm1::Help1Click() { AppServices().Open(HelpDocumentPath()); }
 
 void TForm1::Button3Click() { AppServices().Open(NOCTURO_HOME_PAGE); }
 
@@ -308,8 +314,10 @@ void TForm1::RunWith(AddressUse use) {
       } else {
         AppServices().ShowDataError(outcome.text);
       }
-    } catch (const nocturo::FloatingPointError& failure) {
+    } catch (const std::exception& failure) {
       ReportFailure(failure.what());
+    } catch (...) {  // nothing may unwind through Qt's signal delivery
+      ReportFailure("Unknown failure");
     }
     if (runs_waiting_.empty()) break;
     use = std::move(runs_waiting_.front());

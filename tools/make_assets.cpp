@@ -1,6 +1,6 @@
 // Build step: draws the about picture (a baseline JFIF JPEG written with
-// libjpeg) and the application icon. The guide is typeset later, by
-// make_guide, from the window built with these.
+// libjpeg) and the application icon at the theme's sizes. The guide is typeset
+// later, by make_guide, from the window built with these.
 //
 //   make_assets OUT_DIR
 #include <QGuiApplication>
@@ -103,11 +103,13 @@ bool WriteBaselineJpeg(const QImage& image, const QString& path) {
   return std::fclose(out) == 0;
 }
 
-QImage DrawIcon() {
-  QImage icon(64, 64, QImage::Format_ARGB32);
+// Drawn on a 64-pixel grid and scaled, so every size shows the same picture.
+QImage DrawIcon(int size) {
+  QImage icon(size, size, QImage::Format_ARGB32);
   icon.fill(Qt::transparent);
   QPainter p(&icon);
   p.setRenderHint(QPainter::Antialiasing);
+  p.scale(size / 64.0, size / 64.0);
   QRadialGradient night(QPointF(24, 20), 44);
   night.setColorAt(0, QColor(30, 50, 110));
   night.setColorAt(1, QColor(5, 8, 30));
@@ -138,6 +140,10 @@ int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   const QString out = QString::fromLocal8Bit(argv[1]);
   if (!WriteBaselineJpeg(DrawNightSky(), out + "/about.jpg")) return 1;
-  if (!DrawIcon().save(out + "/nocturo.png")) return 1;
+  if (!DrawIcon(64).save(out + "/nocturo.png")) return 1;
+  // The desktop theme's sizes, for the installed icon.
+  for (int size : {48, 128, 256}) {
+    if (!DrawIcon(size).save(out + QString("/nocturo-%1.png").arg(size))) return 1;
+  }
   return 0;
 }
