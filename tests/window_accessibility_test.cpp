@@ -152,7 +152,7 @@ TEST_F(WindowAccess, ExitAnswersAtOnceAndTheFailedSaveIsReportedAfterwards) {
 // A service that fails in a way no command expects.
 class FailingServices : public nocturo::RecordingServices {
  public:
-  void Open(const std::string&) override { throw std::runtime_error("Opener failed"); }
+  nocturo::OpenResult Open(const std::string&) override { throw std::runtime_error("Opener failed"); }
 };
 
 TEST_F(WindowAccess, AnUnexpectedFailureInRunIsReportedInsteadOfUnwindingThroughQt) {
