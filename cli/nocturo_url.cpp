@@ -1,8 +1,10 @@
 // nocturo-url: composes the query address from options that stand for the
 // window's fields, through the same Run code as the window.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
+#include "batch.h"
 #include "compose.h"
 #include "shell/services.h"
 
@@ -28,6 +30,11 @@ const char kHelp[] =
     "  --color, --colour  combined SDSS-DR7 colour chart instead of separate\n"
     "                     black-and-white survey images\n"
     "  --open             also open the address with the desktop (xdg-open)\n"
+    "  --encoded          write the address percent-encoded, as a browser sends it\n"
+    "                     (for curl or wget); a % before two hex digits stays\n"
+    "  --batch=FILE       compose one address per row of a CSV list (- for standard\n"
+    "                     input); the options above are every row's defaults\n"
+    "  --yes              with --batch --open: open more than 20 addresses\n"
     "  -h, --help         show this text\n"
     "\n"
     "Exit status: 0 address printed on stdout; 1 input error (the Data Error\n"
@@ -39,7 +46,40 @@ const char kHelp[] =
     "              --rotation=0 --filter=\"DSS2 Red\" --filter=\"DSS2 Blue\"\n"
     "prints\n";
 
-// The help's example, composed rather than spelt out, so that it names the
+const char kBatchHelp[] =
+    "Lists (--batch): comma-separated, cells may be double-quoted (\"\" for a quote),\n"
+    "LF or CR LF line ends, UTF-8. The first row names the columns: target, object,\n"
+    "hr, ra-min, ra-sec, deg, dec-min, dec-sec, width, height, scale, rotation,\n"
+    "filters (captions separated by ;), color (yes, true, 1; or no, false, 0).\n"
+    "Other columns are ignored and named on stderr; empty lines are skipped. A\n"
+    "row's non-empty cell replaces the option; an empty cell leaves it. Each row\n"
+    "gives one line of CSV on stdout, in order, under the header row,status,result:\n"
+    "  ok           the address (exactly what the single run prints)\n"
+    "  input-error  the Data Error message, each line break written as one blank\n"
+    "  float-error  the error report, such as Floating point overflow.\n"
+    "  bad-row      what is wrong with the row itself: an unknown filter, color or\n"
+    "               object, a broken quote, more cells than the header, a NUL byte\n"
+    "               or a row longer than 1 MiB (it then ends at its first line end)\n"
+    "Exit status of a list: 0 every row ok; 1 some row not ok (all rows are still\n"
+    "written); 64 usage error (no header row, no known column; more than 20 to\n"
+    "open without --yes); 66 the list cannot be read; 74 the results cannot be\n"
+    "written.\n"
+    "\n"
+    "Example list, tonight.csv:\n";
+
+const char kBatchExampleList[] =
+    "target,hr,ra-min,ra-sec,deg,dec-min,dec-sec,color,notes\n"
+    "M 82,,,,,,,,cigar galaxy\n"
+    ",12,0,0,-30,30,0,yes,\n"
+    ",12,0,,-30,30,0,,seconds missing\n"
+    "M 31,,,,,,,maybe,\n";
+
+const char kBatchExampleCall[] =
+    "nocturo-url --width=800 --height=600 --scale=1.5 --rotation=0 \\\n"
+    "            --filter=\"DSS2 Red\" --batch=tonight.csv";
+
+// The help's examples, composed rather than spelt out, so that they name the
+// sites this build was configured with. rather than spelt out, so that it names the
 // sites this build was configured with.
 std::string HelpExample() {
   RunOptions example;
@@ -51,6 +91,41 @@ std::string HelpExample() {
   example.checked[FilterIndex("DSS2 Red")] = true;
   example.checked[FilterIndex("DSS2 Blue")] = true;
   return Compose(example).text;
+}
+
+std::string BatchHelpExample() {
+  RunOptions defaults;
+  defaults.Text(nocturo::Field::ImageSize) = "800";
+  defaults.Text(nocturo::Field::ImageHeight) = "600";
+  defaults.Text(nocturo::Field::ImageScale) = "1.5";
+  defaults.Text(nocturo::Field::Rotation) = "0";
+  defaults.checked[FilterIndex("DSS2 Red")] = true;
+  MemorySource list(kBatchExampleList);
+  char* text = nullptr;
+  size_t size = 0;
+  FILE* out = open_memstream(&text, &size);
+  FILE* err = std::fopen("/dev/null", "w");
+  if (!out || !err) return {};
+  BatchSettings settings;
+  settings.name = "tonight.csv";
+  RunBatch(list, defaults, settings, out, err, [](const std::string&) {});
+  std::fclose(err);
+  std::fclose(out);
+  std::string written(text, size);
+  std::free(text);
+  return written;
+}
+
+std::string Indented(const std::string& lines) {
+  std::string indented;
+  size_t from = 0;
+  while (from < lines.size()) {
+    size_t eol = lines.find('\n', from);
+    if (eol == std::string::npos) eol = lines.size();
+    indented += "  " + lines.substr(from, eol - from) + "\n";
+    from = eol + 1;
+  }
+  return indented;
 }
 
 int Usage(const std::string& problem) {
@@ -66,6 +141,12 @@ void WriteLine(FILE* to, const std::string& text) {
 int ShowHelp() {
   std::fputs(kHelp, stdout);
   WriteLine(stdout, "  " + HelpExample());
+  std::fputs(kBatchHelp, stdout);
+  std::fputs(Indented(kBatchExampleList).c_str(), stdout);
+  std::fputs("Then\n", stdout);
+  std::fputs(Indented(kBatchExampleCall).c_str(), stdout);
+  std::fputs("prints\n", stdout);
+  std::fputs(Indented(BatchHelpExample()).c_str(), stdout);
   return kExitOk;
 }
 
@@ -74,6 +155,8 @@ int ShowHelp() {
 int main(int argc, char** argv) {
   RunOptions options;
   bool open_too = false;
+  BatchSettings batch;
+  std::string batch_file;  // empty: a single run
 
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -83,11 +166,16 @@ int main(int argc, char** argv) {
     const std::string name = arg.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
     const bool has_inline_value = eq != std::string::npos;
 
-    if (name == "help" || name == "color" || name == "colour" || name == "open") {
+    if (name == "help" || name == "color" || name == "colour" || name == "open" ||
+        name == "encoded" || name == "yes") {
       if (has_inline_value) return Usage("option --" + name + " takes no value");
       if (name == "help") return ShowHelp();
       if (name == "open") {
         open_too = true;
+      } else if (name == "encoded") {
+        batch.encoded = true;
+      } else if (name == "yes") {
+        batch.yes = true;
       } else {
         options.separate_images = false;
       }
@@ -97,7 +185,9 @@ int main(int argc, char** argv) {
     // Known before its value is taken, so an unknown option never swallows
     // the next argument.
     const nocturo::Field* field = FieldForOption(name);
-    if (!field && name != "filter") return Usage("unknown option '--" + name + "'");
+    if (!field && name != "filter" && name != "batch") {
+      return Usage("unknown option '--" + name + "'");
+    }
 
     std::string value;
     if (has_inline_value) {
@@ -110,6 +200,10 @@ int main(int argc, char** argv) {
 
     if (field) {
       options.Text(*field) = value;
+    } else if (name == "batch") {
+      if (!batch_file.empty()) return Usage("option --batch is given twice");
+      if (value.empty()) return Usage("option --batch needs a file name, or - for standard input");
+      batch_file = value;
     } else {
       const int found = FilterIndex(value);
       if (found < 0) return Usage("unknown filter '" + value + "'");
@@ -117,9 +211,20 @@ int main(int argc, char** argv) {
     }
   }
 
-  const Result result = Compose(options);
+  if (!batch_file.empty()) {
+    batch.open = open_too;
+    return RunBatchFile(batch_file, options, batch, stdout, stderr,
+                        [](const std::string& address) { nocturo::OpenWithDesktop(address); });
+  }
+
+  Result result = Compose(options);
   switch (result.status) {
     case Status::Ok:
+      if (batch.encoded) {
+        std::string encoded;
+        AppendEncoded(result.text, encoded);
+        result.text = std::move(encoded);
+      }
       WriteLine(stdout, result.text);
       std::fflush(stdout);
       if (open_too) nocturo::OpenWithDesktop(result.text);
