@@ -80,26 +80,16 @@ class Output {
   int error_ = 0;
 };
 
-// What a CSV field needs: quotes around it, and its quotes doubled.
-constexpr std::array<unsigned char, 256> MakeCsvClass() {
-  std::array<unsigned char, 256> t{};
-  t[','] = 1;
-  t['\r'] = 1;
-  t['\n'] = 1;
-  t['"'] = 2;
-  return t;
-}
-constexpr std::array<unsigned char, 256> kCsvClass = MakeCsvClass();
+bool Holds(std::string_view s, char c) { return std::memchr(s.data(), c, s.size()) != nullptr; }
 
 void WriteCsvField(Output& out, std::string_view s) {
-  unsigned need = 0;
-  for (char c : s) need |= kCsvClass[static_cast<unsigned char>(c)];
-  if (need == 0) {
+  const bool quotes = Holds(s, '"');
+  if (!quotes && !Holds(s, ',') && !Holds(s, '\n') && !Holds(s, '\r')) {
     out.Append(s);
     return;
   }
   out.Put('"');
-  if (need & 2) {
+  if (quotes) {
     for (char c : s) {
       if (c == '"') out.Put('"');
       out.Put(c);
@@ -148,6 +138,7 @@ class Batch {
   }
   bool ReadHeader(CsvReader& reader, int& status);
   bool ApplyRow(const CsvReader& reader);
+  bool ReadFilters(std::string_view cell, std::array<bool, kFilterCount>& checked);
   void WriteRow(std::string_view status, std::string_view result);
   void Opened(const std::string& address);
 
@@ -161,6 +152,8 @@ class Batch {
   RunOptions row_;
   std::string problem_;
   std::string scratch_;
+  std::string last_filters_;  // empty: none read yet
+  std::array<bool, kFilterCount> last_checked_{};
   uint64_t row_number_ = 0;
   bool all_ok_ = true;
 
@@ -243,7 +236,7 @@ bool Batch::ApplyRow(const CsvReader& reader) {
                std::to_string(columns_.size()) + " columns of the header";
     return false;
   }
-  for (int i = 0; i < kFieldCount; ++i) row_.texts[i].assign(defaults_.texts[i]);
+  std::array<bool, kFieldCount> from_cell{};
   row_.checked = defaults_.checked;
   row_.separate_images = defaults_.separate_images;
 
@@ -260,24 +253,19 @@ bool Batch::ApplyRow(const CsvReader& reader) {
     switch (column.kind) {
       case ColumnKind::Field:
         row_.Text(column.field).assign(cell);
+        from_cell[static_cast<int>(column.field)] = true;
         break;
-      case ColumnKind::Filters: {
-        row_.checked = {};
-        size_t from = 0;
-        for (;;) {
-          const size_t semicolon = cell.find(';', from);
-          const std::string_view caption = cell.substr(from, semicolon - from);
-          const int found = FilterIndex(caption);
-          if (found < 0) {
-            problem_ = "unknown filter '" + std::string(caption) + "'";
+      case ColumnKind::Filters:
+        // Lists repeat a few selections; the last one's reading is kept.
+        if (cell != last_filters_) {
+          if (!ReadFilters(cell, last_checked_)) {
+            last_filters_.clear();
             return false;
           }
-          row_.checked[found] = true;
-          if (semicolon == std::string_view::npos) break;
-          from = semicolon + 1;
+          last_filters_.assign(cell);
         }
+        row_.checked = last_checked_;
         break;
-      }
       case ColumnKind::Color:
         if (cell == "yes" || cell == "true" || cell == "1") {
           row_.separate_images = false;
@@ -295,11 +283,31 @@ bool Batch::ApplyRow(const CsvReader& reader) {
         break;
     }
   }
+  for (int f = 0; f < kFieldCount; ++f) {
+    if (!from_cell[f]) row_.texts[f].assign(defaults_.texts[f]);
+  }
   if (!object.empty()) {
     problem_ = FillPositionFromObjectCell(row_, object);
     if (!problem_.empty()) return false;
   }
   return true;
+}
+
+bool Batch::ReadFilters(std::string_view cell, std::array<bool, kFilterCount>& checked) {
+  checked = {};
+  size_t from = 0;
+  for (;;) {
+    const size_t semicolon = cell.find(';', from);
+    const std::string_view caption = cell.substr(from, semicolon - from);
+    const int found = FilterIndex(caption);
+    if (found < 0) {
+      problem_ = "unknown filter '" + std::string(caption) + "'";
+      return false;
+    }
+    checked[found] = true;
+    if (semicolon == std::string_view::npos) return true;
+    from = semicolon + 1;
+  }
 }
 
 void Batch::WriteRow(std::string_view status, std::string_view result) {
