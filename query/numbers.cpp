@@ -1,5 +1,6 @@
 #include "numbers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -41,61 +42,66 @@ struct NumberScan {
 // holds exactly, so integer arithmetic gives the same value.
 constexpr uint64_t kExactWhole = (UINT64_MAX - 9) / 10;
 
-inline void AddDigit(NumberScan& s, char c) {
+inline bool IsDigitByte(const char* p) { return static_cast<unsigned char>(*p - '0') < 10; }
+
+// Gathers the run of digits that starts at p into s; returns where it ends.
+const char* GatherDigits(NumberScan& s, const char* p, const char* end) {
   if (!s.extended) {
-    if (s.whole <= kExactWhole) {
-      s.whole = s.whole * 10 + static_cast<uint64_t>(c - '0');
-      return;
+    uint64_t whole = s.whole;
+    for (; p != end && IsDigitByte(p) && whole <= kExactWhole; ++p) {
+      whole = whole * 10 + static_cast<uint64_t>(*p - '0');
     }
+    s.whole = whole;
+    if (p == end || !IsDigitByte(p)) return p;
     s.extended = true;
-    s.mantissa = static_cast<long double>(s.whole);
+    s.mantissa = static_cast<long double>(whole);
   }
-  // Two roundings, as on the FPU: the product, then the sum.
-  const long double product = s.mantissa * 10.0L;
-  s.mantissa = product + static_cast<long double>(c - '0');
-  if (std::isinf(s.mantissa)) s.mantissa_overflow = true;
+  for (; p != end && IsDigitByte(p); ++p) {
+    // Two roundings, as on the FPU: the product, then the sum.
+    const long double product = s.mantissa * 10.0L;
+    s.mantissa = product + static_cast<long double>(*p - '0');
+    if (std::isinf(s.mantissa)) s.mantissa_overflow = true;
+  }
+  return p;
 }
 
 NumberScan Scan(std::string_view t) {
   NumberScan s;
-  const size_t n = t.size();
-  size_t i = 0;
-  while (i < n && t[i] == ' ') ++i;
-  if (i < n && (t[i] == '+' || t[i] == '-')) {
-    s.negative = t[i] == '-';
-    ++i;
+  const char* p = t.data();
+  const char* const end = p + t.size();
+  while (p != end && *p == ' ') ++p;
+  if (p != end && (*p == '+' || *p == '-')) {
+    s.negative = *p == '-';
+    ++p;
   }
-  bool has_body = false;
-  for (; i < n && IsDigit(t[i]); ++i) {
-    AddDigit(s, t[i]);
+  const char* digits = p;
+  p = GatherDigits(s, p, end);
+  bool has_body = p != digits;
+  if (p != end && *p == '.') {
+    ++p;
     has_body = true;
+    const char* fraction = p;
+    p = GatherDigits(s, p, end);
+    s.fraction_digits = std::min<int64_t>(p - fraction, kExponentCap);
   }
-  if (i < n && t[i] == '.') {
-    ++i;
-    has_body = true;
-    for (; i < n && IsDigit(t[i]); ++i) {
-      AddDigit(s, t[i]);
-      if (s.fraction_digits < kExponentCap) ++s.fraction_digits;
-    }
-  }
-  if (i < n && (t[i] == 'e' || t[i] == 'E')) {
-    ++i;
+  if (p != end && (*p == 'e' || *p == 'E')) {
+    ++p;
     bool negative_exponent = false;
-    if (i < n && (t[i] == '+' || t[i] == '-')) {
-      negative_exponent = t[i] == '-';
-      ++i;
+    if (p != end && (*p == '+' || *p == '-')) {
+      negative_exponent = *p == '-';
+      ++p;
     }
-    const size_t first = i;
+    const char* first = p;
     int64_t e = 0;
-    for (; i < n && IsDigit(t[i]); ++i) {
-      e = e * 10 + (t[i] - '0');
+    for (; p != end && IsDigitByte(p); ++p) {
+      e = e * 10 + (*p - '0');
       if (e > kExponentCap) e = kExponentCap;
     }
-    if (i == first) return s;  // an exponent needs digits
+    if (p == first) return s;  // an exponent needs digits
     s.exponent = negative_exponent ? -e : e;
     has_body = true;
   }
-  s.valid = has_body && i == n;
+  s.valid = has_body && p == end;
   return s;
 }
 
@@ -271,19 +277,25 @@ void RoundUpDigits(char* d, int count) {
 
 }  // namespace
 
-constexpr uint64_t kPow10Whole[] = {1u,
-                                    10u,
-                                    100u,
-                                    1000u,
-                                    10000u,
-                                    100000u,
-                                    1000000u,
-                                    10000000u,
-                                    100000000u,
-                                    1000000000u,
-                                    10000000000u,
-                                    100000000000u,
-                                    1000000000000u};
+// n / 10^k for k = 0..12, the divisor a constant in each case so that the
+// compiler multiplies instead of dividing.
+uint64_t DividedByPow10(uint64_t n, int k) {
+  switch (k) {
+    case 0: return n;
+    case 1: return n / 10u;
+    case 2: return n / 100u;
+    case 3: return n / 1000u;
+    case 4: return n / 10000u;
+    case 5: return n / 100000u;
+    case 6: return n / 1000000u;
+    case 7: return n / 10000000u;
+    case 8: return n / 100000000u;
+    case 9: return n / 1000000000u;
+    case 10: return n / 10000000000u;
+    case 11: return n / 100000000000u;
+    default: return n / 1000000000000u;
+  }
+}
 
 // Steps 6 and 7 on the digit string D of N when it reaches to the fourth
 // decimal (e <= 13), done on N as a number: the places down to the fourth
@@ -292,7 +304,7 @@ std::string FixedFromWhole(char* out, size_t len, uint64_t N, int e) {
   const int count = e + 6;  // places from D's first digit to the fourth decimal
   uint64_t kept = N;
   if (count < 19) {
-    const uint64_t with_next = N / kPow10Whole[18 - count];
+    const uint64_t with_next = DividedByPow10(N, 18 - count);
     kept = with_next / 10 + (with_next % 10 >= 5 ? 1 : 0);
   }
   // D's first digit is 0 or 1 and the next one, for e above 0, is not 0:
