@@ -6,7 +6,7 @@ JOBS        ?= 2
 FUZZ_SECONDS ?= 60
 PACKAGES = cmake g++ make pkg-config qt6-base-dev libjpeg62-turbo-dev googletest libgtest-dev \
            libbenchmark-dev xvfb xdotool x11-utils imagemagick fonts-dejavu-core libgl-dev \
-           clang libclang-rt-14-dev libx11-dev
+           clang libclang-rt-14-dev libx11-dev time
 
 .PHONY: run test build configure deps bench fuzz sanitize fuzz-build clean
 
@@ -52,7 +52,7 @@ fuzz-build: deps
 
 # Each fuzz target for FUZZ_SECONDS (60 by default).
 fuzz: fuzz-build
-	for t in numbers query ini; do \
+	for t in numbers query ini csv; do \
 	  fuzz/run_fuzz.sh $(FUZZ_BUILD)/fuzz/fuzz_$$t fuzz/corpus/$$t $(FUZZ_SECONDS) || exit 1; \
 	done
 
@@ -61,6 +61,7 @@ bench: build
 	cd $(BUILD) && ./bench/settings_bench
 	./$(BUILD)/bench/run_bench
 	bench/startup.sh $(BUILD)
+	bench/batch_bench.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

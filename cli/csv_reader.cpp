@@ -99,7 +99,6 @@ CsvReader::Parse CsvReader::ParseRecord() {
   cells_.clear();
   text_.clear();
   count_ = 0;
-  in_quote_ = false;
   const char* b = buf_.get();
   const size_t end = end_;
   size_t p = begin_;
@@ -134,7 +133,6 @@ CsvReader::Parse CsvReader::ParseRecord() {
   for (;;) {
     CellRef cell{false, false, 0, 0};
     if (p < end && b[p] == '"') {
-      in_quote_ = true;
       const size_t start = ++p;
       bool copying = false;
       for (;;) {
@@ -144,6 +142,7 @@ CsvReader::Parse CsvReader::ParseRecord() {
         if (q == end) {
           if (!at_eof_) return Parse::NeedMore;
           problem_ = "a quote that is never closed";
+          bad_at_ = q;
           return Parse::Bad;
         }
         if (b[q] == '\0') {
@@ -174,7 +173,6 @@ CsvReader::Parse CsvReader::ParseRecord() {
         p = q + 1;
         break;
       }
-      in_quote_ = false;
       if (p == end) {
         if (!at_eof_) return Parse::NeedMore;
         add(cell);
@@ -202,6 +200,7 @@ CsvReader::Parse CsvReader::ParseRecord() {
         }
       }
       problem_ = "text after the closing quote of a cell";
+      bad_at_ = p;
       return Parse::Bad;
     }
 
@@ -239,6 +238,7 @@ CsvReader::Parse CsvReader::ParseRecord() {
       }
       if (c == '"') {
         problem_ = "a quote inside a cell that does not start with one";
+        bad_at_ = p;
         return Parse::Bad;
       }
       finish();
@@ -277,29 +277,30 @@ CsvReader::Kind CsvReader::Next() {
     if (end_ >= 3 && std::memcmp(buf_.get(), "\xEF\xBB\xBF", 3) == 0) next_ = 3;
   }
   begin_ = next_;
+  // Whatever lies beyond the limit makes the row too long, whether a problem
+  // or the row's end would come later: so the answer never depends on how
+  // much of the input a read happened to bring.
+  auto too_long = [this] {
+    problem_ = "a row longer than " + std::to_string(limit_) + " bytes, or a quote never closed";
+    SkipBadRecord();
+    return read_error_ ? Kind::ReadError : Kind::Bad;
+  };
   for (;;) {
     if (begin_ == end_ && at_eof_) return read_error_ ? Kind::ReadError : Kind::End;
     switch (ParseRecord()) {
       case Parse::Done:
-        if (content_end_ - begin_ > limit_) {
-          problem_ = "a row longer than " + std::to_string(limit_) + " bytes";
-          SkipBadRecord();
-          return read_error_ ? Kind::ReadError : Kind::Bad;
-        }
+        if (content_end_ - begin_ > limit_) return too_long();
         return Kind::Record;
       case Parse::Blank:
         begin_ = next_;
         continue;
       case Parse::Bad:
+        if (bad_at_ - begin_ > limit_) return too_long();
         SkipBadRecord();
         return read_error_ ? Kind::ReadError : Kind::Bad;
       case Parse::NeedMore:
-        if (end_ - begin_ > limit_) {
-          problem_ = in_quote_ ? "a quote not closed within " + std::to_string(limit_) + " bytes"
-                               : "a row longer than " + std::to_string(limit_) + " bytes";
-          SkipBadRecord();
-          return read_error_ ? Kind::ReadError : Kind::Bad;
-        }
+        // One byte more than the limit may be a CR waiting for its LF.
+        if (end_ - begin_ > limit_ + 1) return too_long();
         Fill();
         if (read_error_) return Kind::ReadError;
         continue;

@@ -91,7 +91,7 @@ class CsvReader {
   size_t end_ = 0;    // one past the last byte read
   size_t next_ = 0;   // where the next record starts, once a record is parsed
   size_t content_end_ = 0;  // the parsed record's end, before its line end
-  bool in_quote_ = false;   // parsing stopped inside a quoted cell
+  size_t bad_at_ = 0;       // where a bad record's problem was found
   bool at_eof_ = false;
   bool read_error_ = false;
   bool started_ = false;  // byte-order mark checked

@@ -92,6 +92,7 @@ TEST(CsvReader, ReadsRecordsAsTheCsvRulesSay) {
 
 TEST(CsvReader, RowsBeyondTheLimitAreBadAndEndAtTheirFirstLine) {
   const size_t limit = 64;
+  const std::string kTooLong = "BAD:a row longer than 64 bytes, or a quote never closed";
   const std::string long_line = std::string(5000, 'x') + ",1\nok,2\n";
   const std::string long_quote = "\"" + std::string(100, 'y') + "\nnext,3\n";
   const std::string open_quote_many_lines = "\"open\n" + std::string(200, 'z') + "\nlast,4\n";
@@ -99,17 +100,19 @@ TEST(CsvReader, RowsBeyondTheLimitAreBadAndEndAtTheirFirstLine) {
     std::string input;
     std::vector<std::string> records;
   } cases[] = {
-      {long_line, {"BAD:a row longer than 64 bytes", "ok|2"}},
+      {long_line, {kTooLong, "ok|2"}},
       {std::string(64, 'x') + "\n", {std::string(64, 'x')}},
-      {std::string(65, 'x') + "\nb\n", {"BAD:a row longer than 64 bytes", "b"}},
-      {long_quote, {"BAD:a quote not closed within 64 bytes", "next|3"}},
-      {open_quote_many_lines, {"BAD:a quote not closed within 64 bytes",
-                               "BAD:a row longer than 64 bytes", "last|4"}},
+      {std::string(64, 'x') + "\r\n", {std::string(64, 'x')}},
+      {"\"" + std::string(62, 'x') + "\"\r\n", {std::string(62, 'x')}},
+      {std::string(65, 'x') + "\nb\n", {kTooLong, "b"}},
+      {std::string(70, 'x') + "\"\nb\n", {kTooLong, "b"}},
+      {long_quote, {kTooLong, "next|3"}},
+      {open_quote_many_lines, {kTooLong, kTooLong, "last|4"}},
   };
   for (const Case& c : cases) {
-    for (size_t step : {size_t{7}, size_t{1} << 20}) {
+    for (size_t step = 1; step < 80; ++step) {
       TricklingSource source(c.input, step);
-      EXPECT_EQ(ReadAll(source, limit), c.records) << c.input.substr(0, 20);
+      EXPECT_EQ(ReadAll(source, limit), c.records) << c.input.substr(0, 20) << " by " << step;
     }
   }
 }
@@ -137,7 +140,8 @@ TEST(CsvReader, AnEndlessLineCostsNoMemoryAndTheNextLineIsRead) {
     bool tail_sent_ = false;
   } source;
   EXPECT_EQ(ReadAll(source),
-            (std::vector<std::string>{"BAD:a row longer than 1048576 bytes", "M 1|1"}));
+            (std::vector<std::string>{"BAD:a row longer than 1048576 bytes, or a quote never closed",
+                                      "M 1|1"}));
 }
 
 TEST(CsvReader, CountsEveryCellButKeepsOnlyTheFirstOnes) {

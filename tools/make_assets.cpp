@@ -15,11 +15,13 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <random>
 
 #include <jpeglib.h>
 
+#include "cli/batch.h"
 #include "query/query.h"
 
 namespace {
@@ -151,6 +153,48 @@ std::string Compose(ExampleFields fields, bool separate) {
   return nocturo::RunQuery(fields, separate).text;
 }
 
+// The guide's example list, and what nocturo-url --batch writes for it.
+const char kBatchList[] =
+    "target,hr,ra-min,ra-sec,deg,dec-min,dec-sec,color,filters,notes\n"
+    "M 31,,,,,,,,,Andromeda\n"
+    ",5,34,31.94,22,0,52.2,,DSS2 Red;DSS2 Blue,Crab Nebula\n"
+    ",13,29,52.7,47,11,43,yes,,\"Whirlpool, SDSS colour\"\n"
+    ",12,0,,-30,30,0,,,seconds forgotten\n"
+    "M 57,,,,,,,maybe,,\n";
+
+std::string BatchResult() {
+  nocturo::cli::RunOptions camera;
+  camera.Text(nocturo::Field::ImageSize) = "800";
+  camera.Text(nocturo::Field::ImageHeight) = "600";
+  camera.Text(nocturo::Field::ImageScale) = "1.2";
+  camera.Text(nocturo::Field::Rotation) = "0";
+  camera.checked[nocturo::cli::FilterIndex("DSS2 Red")] = true;
+  nocturo::cli::MemorySource list(kBatchList);
+  char* text = nullptr;
+  size_t size = 0;
+  FILE* out = open_memstream(&text, &size);
+  FILE* err = std::fopen("/dev/null", "w");
+  nocturo::cli::BatchSettings settings;
+  settings.name = "tonight.csv";
+  nocturo::cli::RunBatch(list, camera, settings, out, err, [](const std::string&) {});
+  std::fclose(err);
+  std::fclose(out);
+  std::string result(text, size);
+  std::free(text);
+  return result;
+}
+
+// Lines after the first indented as a code block.
+std::string CodeLines(std::string text) {
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  std::string indented;
+  for (char c : text) {
+    indented += c;
+    if (c == '\n') indented += "    ";
+  }
+  return indented;
+}
+
 QString ExpandExamples(QString guide) {
   using nocturo::Field;
   ExampleFields m82;
@@ -176,6 +220,8 @@ QString ExpandExamples(QString guide) {
       {"{{SURVEY_BY_POSITION}}", Compose(coords, true)},
       {"{{CHART}}", Compose(chart, false)},
       {"{{SURVEY_M2}}", Compose(m2, true)},
+      {"{{BATCH_LIST}}", CodeLines(kBatchList)},
+      {"{{BATCH_RESULT}}", CodeLines(BatchResult())},
   };
   for (const auto& [mark, address] : examples) {
     guide.replace(mark, QString::fromStdString(address));
