@@ -41,27 +41,24 @@ int main(int argc, char** argv) {
   }
   const char* path = argv[1];
 
-  // Reading: every record and cell, nothing composed.
-  double start = CpuSeconds();
-  int fd = open(path, O_RDONLY);
-  if (fd < 0) return 66;
-  FdSource file(fd);
-  CsvReader reader(file);
-  std::vector<std::string> header;
-  unsigned long long rows = 0, bytes = 0;
-  std::vector<RunOptions> sample;  // the first rows, as composed below
-  if (reader.Next() == CsvReader::Kind::Record) {
-    for (size_t i = 0; i < reader.KeptCells(); ++i) header.emplace_back(reader.Cell(i));
-  }
-  while (reader.Next() == CsvReader::Kind::Record) {
-    ++rows;
-    for (size_t i = 0; i < reader.KeptCells(); ++i) bytes += reader.Cell(i).size();
-    if (sample.size() < 100000) {
+  // The rows to compose, read once beforehand (not timed).
+  std::vector<RunOptions> sample;
+  {
+    const int fd = open(path, O_RDONLY);
+    if (fd < 0) return 66;
+    FdSource file(fd);
+    CsvReader reader(file);
+    std::vector<std::string> header;
+    if (reader.Next() == CsvReader::Kind::Record) {
+      for (size_t i = 0; i < reader.KeptCells(); ++i) header.emplace_back(reader.Cell(i));
+    }
+    while (sample.size() < 100000 && reader.Next() == CsvReader::Kind::Record) {
       RunOptions o = Camera();
       for (size_t i = 0; i < reader.KeptCells() && i < header.size(); ++i) {
+        if (reader.Cell(i).empty()) continue;
         if (const nocturo::Field* f = FieldForOption(header[i])) {
-          if (!reader.Cell(i).empty()) o.Text(*f) = std::string(reader.Cell(i));
-        } else if (header[i] == "filters" && !reader.Cell(i).empty()) {
+          o.Text(*f) = std::string(reader.Cell(i));
+        } else if (header[i] == "filters") {
           o.checked = {};
           const std::string cell(reader.Cell(i));
           size_t from = 0;
@@ -76,10 +73,25 @@ int main(int argc, char** argv) {
       }
       sample.push_back(std::move(o));
     }
+    close(fd);
+  }
+  if (sample.empty()) return 1;
+
+  // Reading: every record and cell, nothing composed.
+  double start = CpuSeconds();
+  const int fd = open(path, O_RDONLY);
+  if (fd < 0) return 66;
+  FdSource file(fd);
+  CsvReader reader(file);
+  unsigned long long rows = 0, bytes = 0;
+  reader.Next();  // the header
+  while (reader.Next() == CsvReader::Kind::Record) {
+    ++rows;
+    for (size_t i = 0; i < reader.KeptCells(); ++i) bytes += reader.Cell(i).size();
   }
   close(fd);
   const double reading = CpuSeconds() - start;
-  if (rows == 0 || sample.empty()) return 1;
+  if (rows == 0) return 1;
 
   // Composing: the single-run composition of each row, rows already in memory.
   start = CpuSeconds();

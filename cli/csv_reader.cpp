@@ -56,14 +56,10 @@ CsvReader::CsvReader(ByteSource& source, size_t record_limit)
     : source_(source),
       limit_(record_limit),
       capacity_(std::min(kReadChunk, record_limit + kLookAhead)) {
-  buf_.reset(new char[capacity_]);
+  buf_.reset(new char[capacity_ + 1]);
+  buf_[0] = '\0';
 }
 
-std::string_view CsvReader::Cell(size_t i) const {
-  const CellRef& c = cells_[i];
-  if (c.copied) return std::string_view(text_).substr(c.offset, c.length);
-  return std::string_view(buf_.get() + begin_ + c.offset, c.length);
-}
 
 void CsvReader::Fill() {
   if (begin_ > 0) {
@@ -77,7 +73,7 @@ void CsvReader::Fill() {
   const size_t most = limit_ + kLookAhead;
   if (capacity_ - end_ < want && capacity_ < most) {
     const size_t grown = std::min(most, std::max(capacity_ * 2, end_ + want));
-    std::unique_ptr<char[]> bigger(new char[grown]);
+    std::unique_ptr<char[]> bigger(new char[grown + 1]);
     std::memcpy(bigger.get(), buf_.get(), end_);
     buf_ = std::move(bigger);
     capacity_ = grown;
@@ -88,11 +84,12 @@ void CsvReader::Fill() {
     if (n <= 0) {
       at_eof_ = true;
       read_error_ = n < 0;
-      return;
+      break;
     }
     end_ += static_cast<size_t>(n);
     got += static_cast<size_t>(n);
   }
+  buf_[end_] = '\0';  // stops the scanning loops at the end without a bounds test
 }
 
 CsvReader::Parse CsvReader::ParseRecord() {
@@ -137,7 +134,7 @@ CsvReader::Parse CsvReader::ParseRecord() {
       bool copying = false;
       for (;;) {
         size_t q = p;
-        while (q < end && !kQuotedStop[U(b[q])]) ++q;
+        while (!kQuotedStop[U(b[q])]) ++q;
         if (copying) text_.append(b + p, q - p);
         if (q == end) {
           if (!at_eof_) return Parse::NeedMore;
@@ -206,7 +203,7 @@ CsvReader::Parse CsvReader::ParseRecord() {
 
     const size_t start = p;
     for (;;) {
-      while (p < end && !kPlainStop[U(b[p])]) ++p;
+      while (!kPlainStop[U(b[p])]) ++p;
       auto finish = [&] {
         cell.offset = start - begin_;
         cell.length = p - start;

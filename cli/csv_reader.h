@@ -61,7 +61,11 @@ class CsvReader {
   // beyond the limit set by KeepCells are counted but not kept).
   size_t CellCount() const { return count_; }
   size_t KeptCells() const { return cells_.size(); }
-  std::string_view Cell(size_t i) const;
+  std::string_view Cell(size_t i) const {
+    const CellRef& c = cells_[i];
+    if (c.copied) return std::string_view(text_).substr(c.offset, c.length);
+    return std::string_view(buf_.get() + begin_ + c.offset, c.length);
+  }
   bool CellHasNul(size_t i) const { return cells_[i].has_nul; }
   void KeepCells(size_t most) { keep_ = most; }
 

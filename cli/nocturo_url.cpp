@@ -47,6 +47,7 @@ const char kHelp[] =
     "prints\n";
 
 const char kBatchHelp[] =
+    "\n"
     "Lists (--batch): comma-separated, cells may be double-quoted (\"\" for a quote),\n"
     "LF or CR LF line ends, UTF-8. The first row names the columns: target, object,\n"
     "hr, ra-min, ra-sec, deg, dec-min, dec-sec, width, height, scale, rotation,\n"
