@@ -43,6 +43,14 @@ check "a bad row makes 1" "1" "$?"
 printf 'target\nM 82\n' | "$url" "${camera[@]}" --batch=- >/dev/full 2>/dev/null
 check "results that cannot be written" "74" "$?"
 
+# The shipped example list: every row ok, both output types.
+example="$(dirname "$0")/../examples/tonight.csv"
+"$url" "${camera[@]}" --batch="$example" >"$work/out" 2>"$work/err"
+check "example list: status" "0" "$?"
+check "example list: every row ok" "$(($(wc -l <"$example") - 1))" "$(grep -c '^[0-9]*,ok,' "$work/out")"
+grep -q "chart.asp?ra=" "$work/out" && grep -q "runquery.pl?.*&Position=M 31&" "$work/out" &&
+  grep -q "&Position=83.6331+22.0145&" "$work/out" || { echo "FAIL: example list output types"; fail=1; }
+
 out=$("$url" "${camera[@]}" --target="PSR J1921%2B2153 <1>" --encoded)
 check "--encoded single run" \
   "$survey&SURVEY=DSS2+Red&Position=PSR%20J1921%2B2153%20%3C1%3E&pixels=800,600&Size=0.3333,0.2500&Rotation=-0" "$out"
