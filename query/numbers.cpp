@@ -335,12 +335,19 @@ std::string FixedText(float x) {
   long double m = std::fabs(static_cast<long double>(x));
   int e = 0;
   if (m >= 10.0L) {
+    // The first exponent is the float's own (|x| >= 10 is normal); below 16
+    // the exponent is at most 3, which ends the scaling. Both spare a trip
+    // of m through memory.
+    uint32_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    int b = static_cast<int>((bits >> 23) & 0xFF) - 127;
     for (;;) {
-      const int b = BinaryExponent(m);
       const int k = (b * 19728) >> 16;
       if (k == 0) break;
       m = Scaled(m, -k);
       e += k;
+      if (m < 16.0L) break;
+      b = BinaryExponent(m);
     }
   }
 
