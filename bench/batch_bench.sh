@@ -17,7 +17,7 @@ measure() {  # measure LABEL COMMAND...: CPU seconds and maximum RSS
   echo "$user $sys $rss"
 }
 
-printf '%-10s %-28s %12s %10s %12s\n' rows program "CPU seconds" "rows/s" "max RSS KB"
+printf '%-10s %-28s %12s %12s %12s\n' rows program "CPU seconds" "rows/s" "max RSS KB"
 for rows in 1000 1000000 10000000; do
   "$build/bench/make_list" "$rows" >"$work/list.csv"
   length=$("$url" "${camera[@]}" --batch="$work/list.csv" | awk 'NR > 1 { n += length($0) + 1 } END { printf "%d", n / (NR - 1) }')
@@ -29,8 +29,8 @@ for rows in 1000 1000000 10000000; do
     fi
     read -r user sys rss < <(measure "$program" "$@")
     awk -v r="$rows" -v u="$user" -v s="$sys" -v m="$rss" -v p="$program" 'BEGIN {
-      t = u + s; rate = t > 0 ? r / t : 0
-      printf "%-10d %-28s %12.2f %10.0f %12d\n", r, p == "batch" ? "nocturo-url --batch" : "floor (read, write lines)", t, rate, m }'
+      t = u + s; rate = t > 0 ? sprintf("%.0f", r / t) : "(too short)"
+      printf "%-10d %-28s %12.2f %12s %12d\n", r, p == "batch" ? "nocturo-url --batch" : "floor (read, write lines)", t, rate, m }'
   done
   [ "$rows" = 1000000 ] && "$build/bench/batch_phases" "$work/list.csv" >"$work/phases"
 done
