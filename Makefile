@@ -9,7 +9,7 @@ FUZZ_SECONDS ?= 60
 RUN_PACKAGES = cmake g++ make pkg-config qt6-base-dev libgl-dev libjpeg62-turbo-dev \
                fonts-dejavu-core
 TEST_PACKAGES = googletest libgtest-dev libbenchmark-dev libx11-dev xvfb xdotool x11-utils \
-                imagemagick poppler-utils xclip clang libclang-rt-14-dev
+                imagemagick poppler-utils xclip time clang libclang-rt-14-dev
 
 # The Debian package, its checks, and the accessibility bus for the tests.
 PACKAGE_TOOLS = dpkg-dev fakeroot lintian desktop-file-utils appstream man-db \
@@ -84,7 +84,7 @@ fuzz-build: deps-test
 
 # Each fuzz target for FUZZ_SECONDS (60 by default).
 fuzz: fuzz-build
-	for t in numbers query ini catalog; do \
+	for t in numbers query ini catalog csv; do \
 	  fuzz/run_fuzz.sh $(FUZZ_BUILD)/fuzz/fuzz_$$t fuzz/corpus/$$t $(FUZZ_SECONDS) || exit 1; \
 	done
 
@@ -105,6 +105,7 @@ bench: deps-test
 	bench/startup.sh $(BUILD)
 	./$(BUILD)/bench/catalog_bench
 	bench/object_start.sh $(BUILD)
+	bench/batch_bench.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(PACKAGE_BUILD)

@@ -22,6 +22,7 @@ class OptionFields : public QueryFields {
  public:
   explicit OptionFields(const RunOptions& o) : options_(o) {}
   std::string FieldText(Field f) override { return options_.texts[static_cast<int>(f)]; }
+  const std::string* HeldText(Field f) override { return &options_.texts[static_cast<int>(f)]; }
   bool FilterChecked(int index) override { return options_.checked[index]; }
   std::string FilterCaption(int index) override { return kFilterCaptions[index]; }
 
@@ -54,8 +55,13 @@ const Field* FieldForOption(std::string_view name) {
 }
 
 int FilterIndex(std::string_view caption) {
+  static const auto captions = [] {
+    std::array<std::string_view, kFilterCount> views;
+    for (int k = 0; k < kFilterCount; ++k) views[k] = kFilterCaptions[k];
+    return views;
+  }();
   for (int k = 0; k < kFilterCount; ++k) {
-    if (caption == kFilterCaptions[k]) return k;
+    if (caption == captions[k]) return k;
   }
   return -1;
 }

@@ -1,8 +1,10 @@
 // nocturo-url: composes the query address from options that stand for the
 // window's fields, through the same Run code as the window.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
+#include "batch.h"
 #include "compose.h"
 #include "find.h"
 #include "shell/services.h"
@@ -34,6 +36,11 @@ const char kHelp[] =
     "  --find=TEXT        list the catalogue's objects whose names contain TEXT\n"
     "  --limit=N          at most N objects for --find (default 20)\n"
     "  --csv              --find writes CSV\n"
+    "  --encoded          write the address percent-encoded, as a browser sends it\n"
+    "                     (for curl or wget); a % before two hex digits stays\n"
+    "  --batch=FILE       compose one address per row of a CSV list (- for standard\n"
+    "                     input); the options above are every row's defaults\n"
+    "  --yes              with --batch --open: open more than 20 addresses\n"
     "  -h, --help         show this text\n"
     "\n"
     "Exit status: 0 address printed on stdout; 1 input error (the Data Error\n"
@@ -51,7 +58,40 @@ const char kHelp[] =
     "              --rotation=0 --filter=\"DSS2 Red\" --filter=\"DSS2 Blue\"\n"
     "prints\n";
 
-// The help's example, composed rather than spelt out, so that it names the
+const char kBatchHelp[] =
+    "\n"
+    "Lists (--batch): comma-separated, cells may be double-quoted (\"\" for a quote),\n"
+    "LF or CR LF line ends, UTF-8. The first row names the columns: target, object,\n"
+    "hr, ra-min, ra-sec, deg, dec-min, dec-sec, width, height, scale, rotation,\n"
+    "filters (captions separated by ;), color (yes, true, 1; or no, false, 0).\n"
+    "Other columns are ignored and named on stderr; empty lines are skipped. A\n"
+    "row's non-empty cell replaces the option; an empty cell leaves it. Each row\n"
+    "gives one line of CSV on stdout, in order, under the header row,status,result:\n"
+    "  ok           the address (exactly what the single run prints)\n"
+    "  input-error  the Data Error message, each line break written as one blank\n"
+    "  float-error  the error report, such as Floating point overflow.\n"
+    "  bad-row      what is wrong with the row itself: an unknown filter, color or\n"
+    "               object, a broken quote, more cells than the header, a NUL byte\n"
+    "               or a row longer than 1 MiB (it then ends at its first line end)\n"
+    "Exit status of a list: 0 every row ok; 1 some row not ok (all rows are still\n"
+    "written); 64 usage error (no header row, no known column; more than 20 to\n"
+    "open without --yes); 66 the list cannot be read; 69 with --open, an address\n"
+    "could not be opened (no more are tried); 74 the results cannot be written.\n"
+    "\n"
+    "Example list, tonight.csv:\n";
+
+const char kBatchExampleList[] =
+    "target,hr,ra-min,ra-sec,deg,dec-min,dec-sec,color,notes\n"
+    "M 82,,,,,,,,cigar galaxy\n"
+    ",12,0,0,-30,30,0,yes,\n"
+    ",12,0,,-30,30,0,,seconds missing\n"
+    "M 31,,,,,,,maybe,\n";
+
+const char kBatchExampleCall[] =
+    "nocturo-url --width=800 --height=600 --scale=1.5 --rotation=0 \\\n"
+    "            --filter=\"DSS2 Red\" --batch=tonight.csv";
+
+// The help's examples, composed rather than spelt out, so that it names the
 // sites this build was configured with.
 std::string HelpExample() {
   RunOptions example;
@@ -63,6 +103,41 @@ std::string HelpExample() {
   example.checked[FilterIndex("DSS2 Red")] = true;
   example.checked[FilterIndex("DSS2 Blue")] = true;
   return Compose(example).text;
+}
+
+std::string BatchHelpExample() {
+  RunOptions defaults;
+  defaults.Text(nocturo::Field::ImageSize) = "800";
+  defaults.Text(nocturo::Field::ImageHeight) = "600";
+  defaults.Text(nocturo::Field::ImageScale) = "1.5";
+  defaults.Text(nocturo::Field::Rotation) = "0";
+  defaults.checked[FilterIndex("DSS2 Red")] = true;
+  MemorySource list(kBatchExampleList);
+  char* text = nullptr;
+  size_t size = 0;
+  FILE* out = open_memstream(&text, &size);
+  FILE* err = std::fopen("/dev/null", "w");
+  if (!out || !err) return {};
+  BatchSettings settings;
+  settings.name = "tonight.csv";
+  RunBatch(list, defaults, settings, out, err, [](const std::string&) { return std::string(); });
+  std::fclose(err);
+  std::fclose(out);
+  std::string written(text, size);
+  std::free(text);
+  return written;
+}
+
+std::string Indented(const std::string& lines) {
+  std::string indented;
+  size_t from = 0;
+  while (from < lines.size()) {
+    size_t eol = lines.find('\n', from);
+    if (eol == std::string::npos) eol = lines.size();
+    indented += "  " + lines.substr(from, eol - from) + "\n";
+    from = eol + 1;
+  }
+  return indented;
 }
 
 int Usage(const std::string& problem) {
@@ -78,6 +153,12 @@ void WriteLine(FILE* to, const std::string& text) {
 int ShowHelp() {
   std::fputs(kHelp, stdout);
   WriteLine(stdout, "  " + HelpExample());
+  std::fputs(kBatchHelp, stdout);
+  std::fputs(Indented(kBatchExampleList).c_str(), stdout);
+  std::fputs("Then\n", stdout);
+  std::fputs(Indented(kBatchExampleCall).c_str(), stdout);
+  std::fputs("prints\n", stdout);
+  std::fputs(Indented(BatchHelpExample()).c_str(), stdout);
   return kExitOk;
 }
 
@@ -114,6 +195,8 @@ int main(int argc, char** argv) {
   const std::string* find = nullptr;
   const std::string* limit = nullptr;
   std::string other_option, object_name, find_text, limit_text;
+  BatchSettings batch;
+  std::string batch_file;  // empty: a single run
 
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -128,12 +211,17 @@ int main(int argc, char** argv) {
       csv = true;
       continue;
     }
-    if (name == "help" || name == "color" || name == "colour" || name == "open") {
+    if (name == "help" || name == "color" || name == "colour" || name == "open" ||
+        name == "encoded" || name == "yes") {
       if (has_inline_value) return Usage("option --" + name + " takes no value");
       if (name == "help") return ShowHelp();
       other_option = name;
       if (name == "open") {
         open_too = true;
+      } else if (name == "encoded") {
+        batch.encoded = true;
+      } else if (name == "yes") {
+        batch.yes = true;
       } else {
         options.separate_images = false;
       }
@@ -144,8 +232,9 @@ int main(int argc, char** argv) {
     // the next argument.
     const nocturo::Field* field = FieldForOption(name);
     const bool catalogue_option = name == "object" || name == "find" || name == "limit";
-    if (!field && name != "filter" && !catalogue_option)
+    if (!field && name != "filter" && name != "batch" && !catalogue_option) {
       return Usage("unknown option '--" + name + "'");
+    }
 
     std::string value;
     if (has_inline_value) {
@@ -165,6 +254,11 @@ int main(int argc, char** argv) {
     } else if (name == "limit") {
       limit_text = value;
       limit = &limit_text;
+    } else if (name == "batch") {
+      if (!batch_file.empty()) return Usage("option --batch is given twice");
+      if (value.empty()) return Usage("option --batch needs a file name, or - for standard input");
+      batch_file = value;
+      other_option = name;
     } else if (field) {
       options.Text(*field) = value;
       other_option = name;
@@ -194,9 +288,19 @@ int main(int argc, char** argv) {
     }
   }
 
-  const Result result = Compose(options);
+  if (!batch_file.empty()) {
+    batch.open = open_too;
+    return RunBatchFile(batch_file, options, batch, stdout, stderr, OpenAddress);
+  }
+
+  Result result = Compose(options);
   switch (result.status) {
     case Status::Ok:
+      if (batch.encoded) {
+        std::string encoded;
+        AppendEncoded(result.text, encoded);
+        result.text = std::move(encoded);
+      }
       WriteLine(stdout, result.text);
       std::fflush(stdout);
       if (open_too) {

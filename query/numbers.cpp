@@ -1,6 +1,8 @@
 #include "numbers.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "pow10_table.h"
 
@@ -26,59 +28,93 @@ struct NumberScan {
   bool valid = false;
   bool negative = false;
   bool mantissa_overflow = false;
+  bool extended = false;  // the digits outgrew `whole`; `mantissa` holds them
+  uint64_t whole = 0;
   long double mantissa = 0.0L;
   int64_t fraction_digits = 0;
   int64_t exponent = 0;
+
+  long double Mantissa() const { return extended ? mantissa : static_cast<long double>(whole); }
 };
 
-inline void AddDigit(NumberScan& s, char c) {
-  // Two roundings, as on the FPU: the product, then the sum.
-  const long double product = s.mantissa * 10.0L;
-  s.mantissa = product + static_cast<long double>(c - '0');
-  if (std::isinf(s.mantissa)) s.mantissa_overflow = true;
+// While whole * 10 + 9 stays below 2^64, every product and sum of the
+// extended digit-by-digit gathering is an integer the 64-bit significand
+// holds exactly, so integer arithmetic gives the same value.
+constexpr uint64_t kExactWhole = (UINT64_MAX - 9) / 10;
+
+inline bool IsDigitByte(const char* p) { return static_cast<unsigned char>(*p - '0') < 10; }
+
+// Gathers the run of digits that starts at p into s; returns where it ends.
+const char* GatherDigits(NumberScan& s, const char* p, const char* end) {
+  if (!s.extended) {
+    uint64_t whole = s.whole;
+    for (; p != end && IsDigitByte(p) && whole <= kExactWhole; ++p) {
+      whole = whole * 10 + static_cast<uint64_t>(*p - '0');
+    }
+    s.whole = whole;
+    if (p == end || !IsDigitByte(p)) return p;
+    s.extended = true;
+    s.mantissa = static_cast<long double>(whole);
+  }
+  for (; p != end && IsDigitByte(p); ++p) {
+    // Two roundings, as on the FPU: the product, then the sum.
+    const long double product = s.mantissa * 10.0L;
+    s.mantissa = product + static_cast<long double>(*p - '0');
+    if (std::isinf(s.mantissa)) s.mantissa_overflow = true;
+  }
+  return p;
 }
 
 NumberScan Scan(std::string_view t) {
   NumberScan s;
-  const size_t n = t.size();
-  size_t i = 0;
-  while (i < n && t[i] == ' ') ++i;
-  if (i < n && (t[i] == '+' || t[i] == '-')) {
-    s.negative = t[i] == '-';
-    ++i;
+  const char* p = t.data();
+  const char* const end = p + t.size();
+  while (p != end && *p == ' ') ++p;
+  if (p != end && (*p == '+' || *p == '-')) {
+    s.negative = *p == '-';
+    ++p;
   }
-  bool has_body = false;
-  for (; i < n && IsDigit(t[i]); ++i) {
-    AddDigit(s, t[i]);
+  const char* digits = p;
+  p = GatherDigits(s, p, end);
+  bool has_body = p != digits;
+  if (p != end && *p == '.') {
+    ++p;
     has_body = true;
+    const char* fraction = p;
+    p = GatherDigits(s, p, end);
+    s.fraction_digits = std::min<int64_t>(p - fraction, kExponentCap);
   }
-  if (i < n && t[i] == '.') {
-    ++i;
-    has_body = true;
-    for (; i < n && IsDigit(t[i]); ++i) {
-      AddDigit(s, t[i]);
-      if (s.fraction_digits < kExponentCap) ++s.fraction_digits;
-    }
-  }
-  if (i < n && (t[i] == 'e' || t[i] == 'E')) {
-    ++i;
+  if (p != end && (*p == 'e' || *p == 'E')) {
+    ++p;
     bool negative_exponent = false;
-    if (i < n && (t[i] == '+' || t[i] == '-')) {
-      negative_exponent = t[i] == '-';
-      ++i;
+    if (p != end && (*p == '+' || *p == '-')) {
+      negative_exponent = *p == '-';
+      ++p;
     }
-    const size_t first = i;
+    const char* first = p;
     int64_t e = 0;
-    for (; i < n && IsDigit(t[i]); ++i) {
-      e = e * 10 + (t[i] - '0');
+    for (; p != end && IsDigitByte(p); ++p) {
+      e = e * 10 + (*p - '0');
       if (e > kExponentCap) e = kExponentCap;
     }
-    if (i == first) return s;  // an exponent needs digits
+    if (p == first) return s;  // an exponent needs digits
     s.exponent = negative_exponent ? -e : e;
     has_body = true;
   }
-  s.valid = has_body && i == n;
+  s.valid = has_body && p == end;
   return s;
+}
+
+// x times 10^k, or divided by 10^-k: one correctly rounded factor does while
+// |k| < 32; beyond, the three factors of ScaleByPow10.
+inline long double Scaled(long double x, int64_t k) {
+  if (k > -32 && k < 32) {
+    if (k == 0) return x;
+    x = k < 0 ? x / detail::kPow10Low[-k] : x * detail::kPow10Low[k];
+    if (std::isinf(x)) throw FloatOverflowError();
+    return x;
+  }
+  return ScaleByPow10(x, static_cast<int>(k));
 }
 
 // Extended value of a valid number text, signed.
@@ -91,7 +127,7 @@ long double ExtendedValue(const NumberScan& s) {
     v = 0.0L;
   } else {
     if (s.mantissa_overflow) throw FloatOverflowError();
-    v = ScaleByPow10(s.mantissa, static_cast<int>(scale));
+    v = Scaled(s.Mantissa(), scale);
   }
   return s.negative ? -v : v;
 }
@@ -108,6 +144,12 @@ std::string_view Trimmed(std::string_view text) {
 long double ScaleByPow10(long double x, int k) {
   const bool divide = k < 0;
   const unsigned a = static_cast<unsigned>(divide ? -k : k);
+  if (a < 32) {  // the usual case: one factor at most
+    if (a == 0) return x;
+    x = divide ? x / detail::kPow10Low[a] : x * detail::kPow10Low[a];
+    if (std::isinf(x)) throw FloatOverflowError();
+    return x;
+  }
   const unsigned parts[3] = {a & 31u, (a >> 5) & 15u, a >> 9};
   const long double* tables[3] = {detail::kPow10Low, detail::kPow10Mid,
                                   detail::kPow10High};
@@ -118,13 +160,6 @@ long double ScaleByPow10(long double x, int k) {
     if (std::isinf(x)) throw FloatOverflowError();
   }
   return x;
-}
-
-float RoundToSingle(long double x) {
-  if (std::isnan(x)) throw FloatInvalidError();
-  const float f = static_cast<float>(x);
-  if (std::isinf(f) && !std::isinf(x)) throw FloatOverflowError();
-  return f;
 }
 
 bool IsIntegerText(std::string_view t, int32_t* value) {
@@ -176,6 +211,9 @@ bool IsIntegerText(std::string_view t, int32_t* value) {
 bool IsNumberText(std::string_view text) {
   const NumberScan s = Scan(text);
   if (!s.valid) return false;
+  // Only the scaling can overflow, and not for a whole below 2^64 divided by
+  // powers of ten or multiplied by fewer than 4900 of them.
+  if (!s.extended && s.exponent - s.fraction_digits < 4900) return true;
   (void)ExtendedValue(s);  // only for its overflow
   return true;
 }
@@ -185,12 +223,46 @@ float TextToSingle(std::string_view text) {
   if (!s.valid) {
     // Only the mantissa digits read so far count: no sign, no scale.
     if (s.mantissa_overflow) throw FloatOverflowError();
-    return RoundToSingle(s.mantissa);
+    return RoundToSingle(s.Mantissa());
   }
   return RoundToSingle(ExtendedValue(s));
 }
 
 namespace {
+
+// x rounded to a whole number in the FPU's rounding mode, ties to even (what
+// llrint does, without the call).
+inline int64_t RoundToWhole(long double x) {
+  int64_t n;
+  asm("fistpll %0" : "=m"(n) : "t"(x) : "st");
+  return n;
+}
+
+// The whole b with 2^b <= m < 2^(b+1), for a normal m, read from its
+// exponent field.
+int BinaryExponent(long double m) {
+  uint16_t sign_exponent;
+  std::memcpy(&sign_exponent, reinterpret_cast<const char*>(&m) + 8, sizeof sign_exponent);
+  return (sign_exponent & 0x7FFF) - 16383;
+}
+
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// v as exactly `count` digits, leading zeros included.
+void WriteDigits(uint32_t v, char* out, int count) {
+  int i = count;
+  while (i >= 2) {
+    const uint32_t pair = v % 100;
+    v /= 100;
+    i -= 2;
+    out[i] = kDigitPairs[2 * pair];
+    out[i + 1] = kDigitPairs[2 * pair + 1];
+  }
+  if (i == 1) out[0] = static_cast<char>('0' + v % 10);
+}
 
 // Adds one unit to the last of the first `count` digits, carrying leftwards.
 void RoundUpDigits(char* d, int count) {
@@ -205,6 +277,52 @@ void RoundUpDigits(char* d, int count) {
 
 }  // namespace
 
+// n / 10^k for k = 0..12, the divisor a constant in each case so that the
+// compiler multiplies instead of dividing.
+uint64_t DividedByPow10(uint64_t n, int k) {
+  switch (k) {
+    case 0: return n;
+    case 1: return n / 10u;
+    case 2: return n / 100u;
+    case 3: return n / 1000u;
+    case 4: return n / 10000u;
+    case 5: return n / 100000u;
+    case 6: return n / 1000000u;
+    case 7: return n / 10000000u;
+    case 8: return n / 100000000u;
+    case 9: return n / 1000000000u;
+    case 10: return n / 10000000000u;
+    case 11: return n / 100000000000u;
+    default: return n / 1000000000000u;
+  }
+}
+
+// Steps 6 and 7 on the digit string D of N when it reaches to the fourth
+// decimal (e <= 13), done on N as a number: the places down to the fourth
+// decimal, plus one when the first place cut off holds 5 or more.
+std::string FixedFromWhole(char* out, size_t len, uint64_t N, int e) {
+  const int count = e + 6;  // places from D's first digit to the fourth decimal
+  uint64_t kept = N;
+  if (count < 19) {
+    const uint64_t with_next = DividedByPow10(N, 18 - count);
+    kept = with_next / 10 + (with_next % 10 >= 5 ? 1 : 0);
+  }
+  // D's first digit is 0 or 1 and the next one, for e above 0, is not 0:
+  // the integer digits are those of the whole part without leading zeros.
+  uint64_t whole = kept / 10000;
+  const uint32_t decimals = static_cast<uint32_t>(kept % 10000);
+  char integer[24];
+  int n = 0;
+  do {
+    integer[n++] = static_cast<char>('0' + whole % 10);
+    whole /= 10;
+  } while (whole != 0);
+  while (n > 0) out[len++] = integer[--n];
+  out[len++] = '.';
+  WriteDigits(decimals, out + len, 4);
+  return std::string(out, len + 4);
+}
+
 std::string FixedText(float x) {
   if (std::isinf(x)) return x > 0 ? "+Inf" : "-Inf";
   if (std::isnan(x)) return "Nan";
@@ -217,23 +335,31 @@ std::string FixedText(float x) {
   long double m = std::fabs(static_cast<long double>(x));
   int e = 0;
   if (m >= 10.0L) {
+    // The first exponent is the float's own (|x| >= 10 is normal); below 16
+    // the exponent is at most 3, which ends the scaling. Both spare a trip
+    // of m through memory.
+    uint32_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    int b = static_cast<int>((bits >> 23) & 0xFF) - 127;
     for (;;) {
-      const int b = std::ilogb(m);
       const int k = (b * 19728) >> 16;
       if (k == 0) break;
-      m = ScaleByPow10(m, -k);
+      m = Scaled(m, -k);
       e += k;
+      if (m < 16.0L) break;
+      b = BinaryExponent(m);
     }
   }
 
   // 19 digits; d[0] stands for 10^(e+1). m < 16 keeps N below 2^63.
   const long double scaled = m * detail::kPow10Low[17];
-  uint64_t N = static_cast<uint64_t>(std::llrint(scaled));  // ties to even
+  const uint64_t N = static_cast<uint64_t>(RoundToWhole(scaled));
+  if (e <= 13) return FixedFromWhole(out, len, N, e);
+
   char d[19];
-  for (int i = 18; i >= 0; --i) {
-    d[i] = static_cast<char>('0' + N % 10);
-    N /= 10;
-  }
+  // Two halves that fit 32 bits, two digits at a time.
+  WriteDigits(static_cast<uint32_t>(N / 1000000000u), d, 10);
+  WriteDigits(static_cast<uint32_t>(N % 1000000000u), d + 10, 9);
 
   if (e >= 36) {
     if (d[3] >= '5') RoundUpDigits(d, 3);

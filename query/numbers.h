@@ -2,6 +2,7 @@
 // the conversion to single precision and the four-decimal fixed-point text.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <stdexcept>
@@ -49,7 +50,12 @@ std::string FixedText(float x);
 
 // Rounds an extended value once to single; a finite value that rounds to
 // infinity is an overflow, a NaN an invalid operation.
-float RoundToSingle(long double x);
+inline float RoundToSingle(long double x) {
+  if (std::isnan(x)) throw FloatInvalidError();
+  const float f = static_cast<float>(x);
+  if (std::isinf(f) && !std::isinf(x)) throw FloatOverflowError();
+  return f;
+}
 
 // Multiplies (or, for negative k, divides) x by 10^|k|, |k| < 5120, applying
 // the power as its three table factors in order. Overflow throws.

@@ -16,12 +16,13 @@ const char* const kFilterCaptions[kFilterCount] = {
 const char* const kSurveySite = NOCTURO_SURVEY_SITE;
 const char* const kChartSite = NOCTURO_CHART_SITE;
 
-std::string SurveyQueryStart() {
-  return std::string(kSurveySite) + "/cgi-bin/runquery.pl?coordinates=J2000.0";
-}
-std::string ChartQueryStart() {
-  return std::string(kChartSite) + "/dr7/en/tools/chart/chart.asp?";
-}
+namespace {
+constexpr std::string_view kSurveyPath = "/cgi-bin/runquery.pl?coordinates=J2000.0";
+constexpr std::string_view kChartPath = "/dr7/en/tools/chart/chart.asp?";
+}  // namespace
+
+std::string SurveyQueryStart() { return std::string(kSurveySite).append(kSurveyPath); }
+std::string ChartQueryStart() { return std::string(kChartSite).append(kChartPath); }
 
 std::string BaseAddress;
 std::string PositionPart;
@@ -37,17 +38,31 @@ const char* const kPositionMessage =
 
 namespace {
 
-float Single(QueryFields& form, Field f) { return TextToSingle(form.FieldText(f)); }
+// A field's text as read at this moment: the owner's own string when it
+// offers one, else a copy.
+class Reading {
+ public:
+  Reading(QueryFields& form, Field f) : held_(form.HeldText(f)) {
+    if (!held_) copy_ = form.FieldText(f);
+  }
+  std::string_view text() const { return held_ ? std::string_view(*held_) : copy_; }
+
+ private:
+  const std::string* held_;
+  std::string copy_;
+};
+
+float Single(QueryFields& form, Field f) { return TextToSingle(Reading(form, f).text()); }
 
 }  // namespace
 
 bool ComputeSkyPosition(QueryFields& form) {
-  if (!IsIntegerText(form.FieldText(Field::Hr))) return false;
-  if (!IsIntegerText(form.FieldText(Field::RaMin))) return false;
-  if (!IsNumberText(form.FieldText(Field::RaSec))) return false;
-  if (!IsIntegerText(form.FieldText(Field::Deg))) return false;
-  if (!IsIntegerText(form.FieldText(Field::DecMin))) return false;
-  if (!IsNumberText(form.FieldText(Field::DecSec))) return false;
+  if (!IsIntegerText(Reading(form, Field::Hr).text())) return false;
+  if (!IsIntegerText(Reading(form, Field::RaMin).text())) return false;
+  if (!IsNumberText(Reading(form, Field::RaSec).text())) return false;
+  if (!IsIntegerText(Reading(form, Field::Deg).text())) return false;
+  if (!IsIntegerText(Reading(form, Field::DecMin).text())) return false;
+  if (!IsNumberText(Reading(form, Field::DecSec).text())) return false;
 
   using L = long double;
   const float d = Single(form, Field::Deg);
@@ -70,20 +85,22 @@ bool ComputeSkyPosition(QueryFields& form) {
 }
 
 std::string CheckSurveyInputs(QueryFields& form) {
-  const std::string target = form.FieldText(Field::Target);
+  // Fragments are assigned in place, so that their storage serves run after run.
+  const Reading target_reading(form, Field::Target);
+  const std::string_view target = target_reading.text();
   if (!target.empty()) {
-    PositionPart = "&Position=" + target;
+    PositionPart.assign("&Position=").append(target);
   } else if (ComputeSkyPosition(form)) {
-    PositionPart = "&Position=" + RaText + "+" + DecText;
+    PositionPart.assign("&Position=").append(RaText).append("+").append(DecText);
   } else {
     return kPositionMessage;
   }
 
   std::string message;
-  if (!IsIntegerText(form.FieldText(Field::ImageSize))) message = "Image Size is not numeric.";
-  if (!IsNumberText(form.FieldText(Field::ImageScale))) message = "Image Scale is not numeric.";
-  if (!IsNumberText(form.FieldText(Field::Rotation))) message = "Camera Rotation is not numeric.";
-  if (IsNumberText(form.FieldText(Field::Rotation))) {
+  if (!IsIntegerText(Reading(form, Field::ImageSize).text())) message = "Image Size is not numeric.";
+  if (!IsNumberText(Reading(form, Field::ImageScale).text())) message = "Image Scale is not numeric.";
+  if (!IsNumberText(Reading(form, Field::Rotation).text())) message = "Camera Rotation is not numeric.";
+  if (IsNumberText(Reading(form, Field::Rotation).text())) {
     const float rotation = Single(form, Field::Rotation);
     if (!(rotation >= 0.0f && rotation <= 360.0f)) message = "Camera Rotation is out of range.";
   }
@@ -102,25 +119,38 @@ float AngularSize(float pixels, float scale) {
   return RoundToSingle(product / 3600.0L);
 }
 
-}  // namespace
-
-std::string BuildSizePart(QueryFields& form) {
+void AssignSizePart(QueryFields& form, std::string& part) {
   const float width = Single(form, Field::ImageSize);
   const float scale = Single(form, Field::ImageScale);
   const float angular_width = AngularSize(width, scale);
   const float height = Single(form, Field::ImageHeight);
   const float angular_height = AngularSize(height, scale);
-  return "&Size=" + FixedText(angular_width) + "," + FixedText(angular_height);
+  part.assign("&Size=").append(FixedText(angular_width)).append(",").append(
+      FixedText(angular_height));
+}
+
+}  // namespace
+
+std::string BuildSizePart(QueryFields& form) {
+  std::string part;
+  AssignSizePart(form, part);
+  return part;
 }
 
 std::string BuildSurveyAddress(QueryFields& form) {
-  std::string address = BaseAddress;
+  static std::string surveys;  // kept for its storage, like the fragments
+  surveys.clear();
   for (int i = 0; i < kFilterCount; ++i) {
     if (!form.FilterChecked(i)) continue;
-    address += "&SURVEY=";
+    surveys += "&SURVEY=";
     const std::string caption = form.FilterCaption(i);
-    for (char c : Trimmed(caption)) address.push_back(c == ' ' ? '+' : c);
+    for (char c : Trimmed(caption)) surveys.push_back(c == ' ' ? '+' : c);
   }
+  std::string address;
+  address.reserve(BaseAddress.size() + surveys.size() + PositionPart.size() +
+                  PixelsPart.size() + SizePart.size() + RotationPart.size());
+  address += BaseAddress;
+  address += surveys;
   address += PositionPart;
   address += PixelsPart;
   address += SizePart;
@@ -130,40 +160,45 @@ std::string BuildSurveyAddress(QueryFields& form) {
 
 std::string CheckChartInputs(QueryFields& form) {
   if (!ComputeSkyPosition(form)) return kPositionMessage;
-  PositionPart = "ra=" + RaText + "&dec=" + DecText;
+  PositionPart.assign("ra=").append(RaText).append("&dec=").append(DecText);
   std::string message;
-  if (!IsIntegerText(form.FieldText(Field::ImageSize))) message = "Image Size is not numeric.";
-  if (!IsNumberText(form.FieldText(Field::ImageScale))) message = "Image Scale is not numeric.";
+  if (!IsIntegerText(Reading(form, Field::ImageSize).text())) message = "Image Size is not numeric.";
+  if (!IsNumberText(Reading(form, Field::ImageScale).text())) message = "Image Scale is not numeric.";
   return message;
 }
 
 namespace {
 
-std::string TrimmedField(QueryFields& form, Field f) {
-  return std::string(Trimmed(form.FieldText(f)));
+// Appends the field's text, trimmed.
+std::string& AppendTrimmed(std::string& to, QueryFields& form, Field f) {
+  return to.append(Trimmed(Reading(form, f).text()));
 }
 
 }  // namespace
 
 QueryOutcome RunSurveyQuery(QueryFields& form) {
-  BaseAddress = SurveyQueryStart();
+  BaseAddress.assign(kSurveySite).append(kSurveyPath);
   std::string message = CheckSurveyInputs(form);
   if (!message.empty()) return QueryOutcome::DataError(std::move(message));
-  PixelsPart = "&pixels=" + TrimmedField(form, Field::ImageSize) + "," +
-               TrimmedField(form, Field::ImageHeight);
-  SizePart = BuildSizePart(form);
-  RotationPart = "&Rotation=-" + TrimmedField(form, Field::Rotation);
+  PixelsPart.assign("&pixels=");
+  AppendTrimmed(PixelsPart, form, Field::ImageSize).append(",");
+  AppendTrimmed(PixelsPart, form, Field::ImageHeight);
+  AssignSizePart(form, SizePart);
+  RotationPart.assign("&Rotation=-");
+  AppendTrimmed(RotationPart, form, Field::Rotation);
   return QueryOutcome::Address(BuildSurveyAddress(form));
 }
 
 QueryOutcome RunChartQuery(QueryFields& form) {
-  BaseAddress = ChartQueryStart();
+  BaseAddress.assign(kChartSite).append(kChartPath);
   std::string message = CheckChartInputs(form);
   if (!message.empty()) return QueryOutcome::DataError(std::move(message));
-  PixelsPart = "&width=" + TrimmedField(form, Field::ImageSize) + "&height=" +
-               TrimmedField(form, Field::ImageHeight);
-  SizePart = "&scale=" + TrimmedField(form, Field::ImageScale);
-  BaseAddress = BaseAddress + PositionPart + SizePart + PixelsPart;
+  PixelsPart.assign("&width=");
+  AppendTrimmed(PixelsPart, form, Field::ImageSize).append("&height=");
+  AppendTrimmed(PixelsPart, form, Field::ImageHeight);
+  SizePart.assign("&scale=");
+  AppendTrimmed(SizePart, form, Field::ImageScale);
+  BaseAddress.append(PositionPart).append(SizePart).append(PixelsPart);
   return QueryOutcome::Address(BaseAddress);
 }
 

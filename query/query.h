@@ -33,6 +33,9 @@ class QueryFields {
  public:
   virtual ~QueryFields() = default;
   virtual std::string FieldText(Field f) = 0;
+  // The same text when the owner holds it as a string that stays as it is for
+  // the whole run, so that it can be read without a copy; else nullptr.
+  virtual const std::string* HeldText(Field) { return nullptr; }
   // index 0..10 in list order
   virtual bool FilterChecked(int index) = 0;
   virtual std::string FilterCaption(int index) = 0;

@@ -1,0 +1,482 @@
+#include "batch.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <vector>
+
+namespace nocturo::cli {
+namespace {
+
+enum class ColumnKind { Ignored, Field, Filters, Color, Object };
+
+struct Column {
+  ColumnKind kind = ColumnKind::Ignored;
+  Field field = Field::Target;
+  std::string name;
+};
+
+constexpr std::string_view kKnownColumns[] = {
+    "target", "object", "hr",     "ra-min", "ra-sec",   "deg",     "dec-min",
+    "dec-sec", "width", "height", "scale",  "rotation", "filters", "color"};
+
+constexpr size_t kMostColumns = 4096;
+
+// Buffered output written in large blocks; remembers a failed write.
+class Output {
+ public:
+  explicit Output(FILE* file) : file_(file), buf_(new char[kSize]) {}
+  ~Output() { Flush(); }
+
+  void Put(char c) {
+    if (used_ == kSize) Flush();
+    buf_[used_++] = c;
+  }
+  void Append(const char* s, size_t n) {
+    if (kSize - used_ < n) {
+      Flush();
+      if (n > kSize) {
+        Write(s, n);
+        return;
+      }
+    }
+    std::memcpy(buf_.get() + used_, s, n);
+    used_ += n;
+  }
+  void Append(std::string_view s) { Append(s.data(), s.size()); }
+  void Flush() {
+    if (used_ > 0) Write(buf_.get(), used_);
+    used_ = 0;
+    if (!failed_ && std::fflush(file_) != 0) Fail();
+  }
+  bool failed() const { return failed_; }
+  int error() const { return error_; }
+
+ private:
+  static constexpr size_t kSize = size_t{256} << 10;
+  void Write(const char* s, size_t n) {
+    if (!failed_ && std::fwrite(s, 1, n, file_) != n) Fail();
+  }
+  void Fail() {
+    failed_ = true;
+    error_ = errno;
+  }
+  FILE* file_;
+  std::unique_ptr<char[]> buf_;
+  size_t used_ = 0;
+  bool failed_ = false;
+  int error_ = 0;
+};
+
+bool Holds(std::string_view s, char c) { return std::memchr(s.data(), c, s.size()) != nullptr; }
+
+void WriteCsvField(Output& out, std::string_view s) {
+  const bool quotes = Holds(s, '"');
+  if (!quotes && !Holds(s, ',') && !Holds(s, '\n') && !Holds(s, '\r')) {
+    out.Append(s);
+    return;
+  }
+  out.Put('"');
+  if (quotes) {
+    for (char c : s) {
+      if (c == '"') out.Put('"');
+      out.Put(c);
+    }
+  } else {
+    out.Append(s);
+  }
+  out.Put('"');
+}
+
+// Flushes what has been written before the reader waits for more input, so
+// that a list fed line by line gets its answers line by line.
+class FlushingSource : public ByteSource {
+ public:
+  FlushingSource(ByteSource& inner, Output& out) : inner_(inner), out_(out) {}
+  long Read(char* into, size_t size) override {
+    out_.Flush();
+    return inner_.Read(into, size);
+  }
+  std::string ErrorText() const override { return inner_.ErrorText(); }
+
+ private:
+  ByteSource& inner_;
+  Output& out_;
+};
+
+class Batch {
+ public:
+  Batch(const RunOptions& defaults, const BatchSettings& settings, Output& out, FILE* err,
+        const Opener& open)
+      : defaults_(defaults), settings_(settings), out_(out), err_(err), open_(open) {}
+
+  int Run(ByteSource& in);
+
+ private:
+  int Usage(const std::string& problem) {
+    std::fprintf(err_, "nocturo-url: %s (try --help)\n", problem.c_str());
+    return kExitUsage;
+  }
+  int ReadFailed(const ByteSource& in) {
+    out_.Flush();
+    const std::string why = in.ErrorText();
+    std::fprintf(err_, "nocturo-url: cannot read %s%s%s\n", settings_.name.c_str(),
+                 why.empty() ? "" : ": ", why.c_str());
+    return kExitNoInput;
+  }
+  bool ReadHeader(CsvReader& reader, int& status);
+  bool ApplyRow(const CsvReader& reader);
+  bool ReadFilters(std::string_view cell, std::array<bool, kFilterCount>& checked);
+  void WriteRow(std::string_view status, std::string_view result);
+  void Opened(const std::string& address);
+  // After the first address that could not be opened, no more are tried.
+  void Open(const std::string& address) {
+    if (open_failure_.empty()) open_failure_ = open_(address);
+  }
+  std::string open_failure_;
+
+  const RunOptions& defaults_;
+  const BatchSettings& settings_;
+  Output& out_;
+  FILE* err_;
+  const Opener& open_;
+
+  std::vector<Column> columns_;
+  RunOptions row_;
+  std::string problem_;
+  std::string scratch_;
+  std::string last_filters_;  // empty: none read yet
+  std::array<bool, kFilterCount> last_checked_{};
+  uint64_t row_number_ = 0;
+  bool all_ok_ = true;
+
+  std::vector<std::string> to_open_;  // held back until the count is known
+  uint64_t open_count_ = 0;
+};
+
+bool Batch::ReadHeader(CsvReader& reader, int& status) {
+  reader.KeepCells(kMostColumns);
+  switch (reader.Next()) {
+    case CsvReader::Kind::End:
+      status = Usage(settings_.name + " has no header row naming its columns");
+      return false;
+    case CsvReader::Kind::ReadError:
+      status = kExitNoInput;
+      return false;
+    case CsvReader::Kind::Bad:
+      status = Usage("the header row of " + settings_.name + " cannot be read: " +
+                     reader.Problem());
+      return false;
+    case CsvReader::Kind::Record:
+      break;
+  }
+  if (reader.CellCount() > kMostColumns) {
+    status = Usage("the header row of " + settings_.name + " has more than " +
+                   std::to_string(kMostColumns) + " columns");
+    return false;
+  }
+  bool any_known = false;
+  std::string ignored;
+  for (size_t i = 0; i < reader.CellCount(); ++i) {
+    Column column;
+    column.name = std::string(reader.Cell(i));
+    for (std::string_view known : kKnownColumns) {
+      if (column.name != known) continue;
+      if (const Field* field = FieldForOption(known)) {
+        column.kind = ColumnKind::Field;
+        column.field = *field;
+      } else if (known == "filters") {
+        column.kind = ColumnKind::Filters;
+      } else if (known == "color") {
+        column.kind = ColumnKind::Color;
+      } else {
+        column.kind = ColumnKind::Object;
+      }
+    }
+    if (column.kind == ColumnKind::Ignored) {
+      ignored += (ignored.empty() ? "'" : ", '") + column.name + "'";
+    } else {
+      for (const Column& earlier : columns_) {
+        if (earlier.name == column.name) {
+          status = Usage("the header row of " + settings_.name + " names the column '" +
+                         column.name + "' twice");
+          return false;
+        }
+      }
+      any_known = true;
+    }
+    columns_.push_back(std::move(column));
+  }
+  if (!any_known) {
+    std::string names;
+    for (std::string_view known : kKnownColumns) {
+      names += (names.empty() ? "" : ", ") + std::string(known);
+    }
+    status = Usage("the header row of " + settings_.name + " names none of the columns " + names);
+    return false;
+  }
+  if (!ignored.empty()) {
+    std::fprintf(err_, "nocturo-url: ignoring the columns %s of %s\n", ignored.c_str(),
+                 settings_.name.c_str());
+  }
+  reader.KeepCells(columns_.size());
+  return true;
+}
+
+bool Batch::ApplyRow(const CsvReader& reader) {
+  if (reader.CellCount() > columns_.size()) {
+    problem_ = std::to_string(reader.CellCount()) + " fields, more than the " +
+               std::to_string(columns_.size()) + " columns of the header";
+    return false;
+  }
+  std::array<bool, kFieldCount> from_cell{};
+  row_.checked = defaults_.checked;
+  row_.separate_images = defaults_.separate_images;
+
+  std::string_view object;
+  for (size_t i = 0; i < reader.KeptCells(); ++i) {
+    const Column& column = columns_[i];
+    if (column.kind == ColumnKind::Ignored) continue;
+    const std::string_view cell = reader.Cell(i);
+    if (cell.empty()) continue;  // the command line's value stands
+    if (reader.CellHasNul(i)) {
+      problem_ = "the " + column.name + " cell holds a NUL byte";
+      return false;
+    }
+    switch (column.kind) {
+      case ColumnKind::Field:
+        row_.Text(column.field).assign(cell);
+        from_cell[static_cast<int>(column.field)] = true;
+        break;
+      case ColumnKind::Filters:
+        // Lists repeat a few selections; the last one's reading is kept.
+        if (cell != last_filters_) {
+          if (!ReadFilters(cell, last_checked_)) {
+            last_filters_.clear();
+            return false;
+          }
+          last_filters_.assign(cell);
+        }
+        row_.checked = last_checked_;
+        break;
+      case ColumnKind::Color:
+        if (cell == "yes" || cell == "true" || cell == "1") {
+          row_.separate_images = false;
+        } else if (cell == "no" || cell == "false" || cell == "0") {
+          row_.separate_images = true;
+        } else {
+          problem_ = "color is yes, true, 1, no, false or 0, not '" + std::string(cell) + "'";
+          return false;
+        }
+        break;
+      case ColumnKind::Object:
+        object = cell;
+        break;
+      case ColumnKind::Ignored:
+        break;
+    }
+  }
+  for (int f = 0; f < kFieldCount; ++f) {
+    if (!from_cell[f]) row_.texts[f].assign(defaults_.texts[f]);
+  }
+  if (!object.empty()) {
+    // As on the command line, a name and a typed position do not go together.
+    for (Field f : {Field::Hr, Field::RaMin, Field::RaSec, Field::Deg, Field::DecMin,
+                    Field::DecSec}) {
+      if (from_cell[static_cast<int>(f)]) {
+        problem_ = "an object and a position in one row";
+        return false;
+      }
+    }
+    problem_ = FillPositionFromCatalogue(row_, object);
+    if (!problem_.empty()) return false;
+  }
+  return true;
+}
+
+bool Batch::ReadFilters(std::string_view cell, std::array<bool, kFilterCount>& checked) {
+  checked = {};
+  size_t from = 0;
+  for (;;) {
+    const size_t semicolon = cell.find(';', from);
+    const std::string_view caption = cell.substr(from, semicolon - from);
+    const int found = FilterIndex(caption);
+    if (found < 0) {
+      problem_ = "unknown filter '" + std::string(caption) + "'";
+      return false;
+    }
+    checked[found] = true;
+    if (semicolon == std::string_view::npos) return true;
+    from = semicolon + 1;
+  }
+}
+
+void Batch::WriteRow(std::string_view status, std::string_view result) {
+  char number[24];
+  const auto end = std::to_chars(number, number + sizeof number, row_number_).ptr;
+  out_.Append(number, static_cast<size_t>(end - number));
+  out_.Put(',');
+  out_.Append(status);
+  out_.Put(',');
+  WriteCsvField(out_, result);
+  out_.Put('\n');
+}
+
+void Batch::Opened(const std::string& address) {
+  ++open_count_;
+  if (settings_.yes) {
+    Open(address);
+  } else if (open_count_ <= kOpenWithoutAsking) {
+    to_open_.push_back(address);
+  } else {
+    to_open_.clear();  // the list is too long: none are opened
+  }
+}
+
+int Batch::Run(ByteSource& source) {
+  FlushingSource in(source, out_);
+  CsvReader reader(in);
+  int status = kExitOk;
+  if (!ReadHeader(reader, status)) {
+    if (status == kExitNoInput) return ReadFailed(in);
+    return status;
+  }
+  out_.Append(std::string_view("row,status,result\n"));
+
+  for (;;) {
+    const CsvReader::Kind kind = reader.Next();
+    if (kind == CsvReader::Kind::End) break;
+    if (kind == CsvReader::Kind::ReadError) return ReadFailed(in);
+    ++row_number_;
+    if (kind == CsvReader::Kind::Bad) {
+      all_ok_ = false;
+      WriteRow("bad-row", reader.Problem());
+      continue;
+    }
+    if (!ApplyRow(reader)) {
+      all_ok_ = false;
+      WriteRow("bad-row", problem_);
+      continue;
+    }
+    const Result result = Compose(row_);
+    switch (result.status) {
+      case Status::Ok:
+        if (settings_.encoded) {
+          scratch_.clear();
+          AppendEncoded(result.text, scratch_);
+          WriteRow("ok", scratch_);
+          if (settings_.open) Opened(scratch_);
+        } else {
+          WriteRow("ok", result.text);
+          if (settings_.open) Opened(result.text);
+        }
+        break;
+      case Status::InputError: {
+        all_ok_ = false;
+        // The message's line breaks (CR LF) become one blank each.
+        scratch_.clear();
+        const std::string& m = result.text;
+        for (size_t i = 0; i < m.size(); ++i) {
+          if (m[i] == '\r' && i + 1 < m.size() && m[i + 1] == '\n') {
+            scratch_.push_back(' ');
+            ++i;
+          } else {
+            scratch_.push_back(m[i]);
+          }
+        }
+        WriteRow("input-error", scratch_);
+        break;
+      }
+      case Status::FloatError:
+        all_ok_ = false;
+        WriteRow("float-error", result.text);
+        break;
+    }
+  }
+  out_.Flush();
+  if (out_.failed()) {
+    std::fprintf(err_, "nocturo-url: cannot write the results: %s\n",
+                 std::strerror(out_.error()));
+    return kExitOutputFailed;
+  }
+  if (settings_.open) {
+    if (open_count_ > kOpenWithoutAsking && !settings_.yes) {
+      std::fprintf(err_,
+                   "nocturo-url: %llu addresses to open, none opened: more than %d are "
+                   "opened only with --yes\n",
+                   static_cast<unsigned long long>(open_count_), kOpenWithoutAsking);
+      return kExitUsage;
+    }
+    for (const std::string& address : to_open_) Open(address);
+  }
+  if (!open_failure_.empty()) {
+    std::fprintf(err_, "%s\n", open_failure_.c_str());
+    return kExitNoOpener;
+  }
+  return all_ok_ ? kExitOk : kExitDataError;
+}
+
+constexpr std::array<bool, 256> MakeUriKeep() {
+  std::array<bool, 256> t{};
+  for (int c = 'A'; c <= 'Z'; ++c) t[c] = true;
+  for (int c = 'a'; c <= 'z'; ++c) t[c] = true;
+  for (int c = '0'; c <= '9'; ++c) t[c] = true;
+  for (char c : std::string_view("-._~:/?#[]@!$&'()*+,;=")) t[static_cast<unsigned char>(c)] = true;
+  return t;
+}
+constexpr std::array<bool, 256> kUriKeep = MakeUriKeep();
+
+bool IsHexDigit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+}  // namespace
+
+void AppendEncoded(std::string_view a, std::string& out) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  for (size_t i = 0; i < a.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(a[i]);
+    if (kUriKeep[c] ||
+        (c == '%' && i + 2 < a.size() && IsHexDigit(a[i + 1]) && IsHexDigit(a[i + 2]))) {
+      out.push_back(static_cast<char>(c));
+    } else {
+      out.push_back('%');
+      out.push_back(kHex[c >> 4]);
+      out.push_back(kHex[c & 15]);
+    }
+  }
+}
+
+int RunBatch(ByteSource& in, const RunOptions& defaults, const BatchSettings& settings,
+             FILE* out, FILE* err, const Opener& open) {
+  Output output(out);
+  Batch batch(defaults, settings, output, err, open);
+  return batch.Run(in);
+}
+
+int RunBatchFile(const std::string& path, const RunOptions& defaults,
+                 const BatchSettings& settings, FILE* out, FILE* err, const Opener& open) {
+  BatchSettings named = settings;
+  if (path == "-") {
+    named.name = "standard input";
+    FdSource in(0);
+    return RunBatch(in, defaults, named, out, err, open);
+  }
+  named.name = "'" + path + "'";
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    std::fprintf(err, "nocturo-url: cannot read %s: %s\n", named.name.c_str(),
+                 std::strerror(errno));
+    return kExitNoInput;
+  }
+  FdSource in(fd);
+  const int status = RunBatch(in, defaults, named, out, err, open);
+  ::close(fd);
+  return status;
+}
+
+}  // namespace nocturo::cli

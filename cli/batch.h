@@ -1,0 +1,46 @@
+// nocturo-url --batch: a list of targets, one composition per row, each
+// through the same Compose as a single run, the command line's options
+// serving as every row's defaults.
+#pragma once
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "compose.h"
+#include "csv_reader.h"
+
+namespace nocturo::cli {
+
+constexpr int kExitNoInput = 66;
+constexpr int kExitOutputFailed = 74;
+
+// More addresses than this are opened only with --yes.
+constexpr int kOpenWithoutAsking = 20;
+
+struct BatchSettings {
+  std::string name;  // the list's name in messages
+  bool encoded = false;
+  bool open = false;
+  bool yes = false;
+};
+
+// Opens one address; empty when the opener started, else the line for stderr.
+using Opener = std::function<std::string(const std::string& address)>;
+
+// Reads the list from `in`, writes `row,status,result` lines to `out` and
+// problems with the list as a whole to `err`; returns the exit status.
+int RunBatch(ByteSource& in, const RunOptions& defaults, const BatchSettings& settings,
+             FILE* out, FILE* err, const Opener& open);
+
+// The same for a file name, "-" being standard input.
+int RunBatchFile(const std::string& path, const RunOptions& defaults,
+                 const BatchSettings& settings, FILE* out, FILE* err, const Opener& open);
+
+// Appends `address` percent-encoded as a browser sends it: every byte that is
+// neither unreserved nor reserved in a URI becomes %XX, except a % that
+// already starts an escape.
+void AppendEncoded(std::string_view address, std::string& out);
+
+}  // namespace nocturo::cli

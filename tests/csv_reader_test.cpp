@@ -1,0 +1,179 @@
+#include "cli/csv_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace nocturo::cli {
+namespace {
+
+// Hands out at most `step` bytes per read, to cross every buffer boundary.
+class TricklingSource : public ByteSource {
+ public:
+  TricklingSource(std::string_view bytes, size_t step) : bytes_(bytes), step_(step) {}
+  long Read(char* into, size_t size) override {
+    const size_t n = std::min({size, step_, bytes_.size()});
+    std::copy_n(bytes_.data(), n, into);
+    bytes_.remove_prefix(n);
+    return static_cast<long>(n);
+  }
+
+ private:
+  std::string_view bytes_;
+  size_t step_;
+};
+
+// Each record as its cells joined by '|', a bad one as "BAD:" and its problem.
+std::vector<std::string> ReadAll(ByteSource& source, size_t limit = CsvReader::kDefaultRecordLimit) {
+  CsvReader reader(source, limit);
+  std::vector<std::string> records;
+  for (;;) {
+    const CsvReader::Kind kind = reader.Next();
+    if (kind == CsvReader::Kind::End) return records;
+    if (kind == CsvReader::Kind::ReadError) {
+      records.push_back("READ ERROR");
+      return records;
+    }
+    if (kind == CsvReader::Kind::Bad) {
+      records.push_back("BAD:" + reader.Problem());
+      continue;
+    }
+    std::string joined;
+    for (size_t i = 0; i < reader.KeptCells(); ++i) {
+      if (i > 0) joined += '|';
+      joined += reader.Cell(i);
+      if (reader.CellHasNul(i)) joined += "<nul>";
+    }
+    records.push_back(joined);
+  }
+}
+
+const char kNeverClosed[] = "BAD:a quote that is never closed";
+const char kStray[] = "BAD:a quote inside a cell that does not start with one";
+const char kAfter[] = "BAD:text after the closing quote of a cell";
+
+struct ReadCase {
+  const char* what;
+  std::string input;
+  std::vector<std::string> records;
+};
+
+TEST(CsvReader, ReadsRecordsAsTheCsvRulesSay) {
+  const ReadCase cases[] = {
+      {"LF and CR LF line ends", "a,b\nc,d\r\ne,f\n", {"a|b", "c|d", "e|f"}},
+      {"no line end after the last record", "a,b\nc,d", {"a|b", "c|d"}},
+      {"a CR LF cut short by the end", "a,b\r", {"a|b"}},
+      {"byte-order mark at the start only", "\xEF\xBB\xBFtarget\n\xEF\xBB\xBFx\n",
+       {"target", "\xEF\xBB\xBFx"}},
+      {"empty cells and a trailing comma", ",a,,\n", {"|a||"}},
+      {"empty lines skipped, blanks are a cell", "a\n\n\r\n \nb\n", {"a", " ", "b"}},
+      {"quoted comma, doubled quote, quoted line breaks",
+       "\"M 31, Andromeda\",\"say \"\"hi\"\"\",\"two\r\nlines\"\n", {"M 31, Andromeda|say \"hi\"|two\r\nlines"}},
+      {"an empty quoted cell is a record", "\"\"\n", {""}},
+      {"a lone CR is text", "a\rb,c\n", {"a\rb|c"}},
+      {"NUL bytes are kept and marked", std::string("a\0b,c\n", 6), {std::string("a\0b<nul>|c", 10)}},
+      {"quote never closed, the next line read again", "\"M 31,800\nM 33,900\n",
+       {kNeverClosed, "M 33|900"}},
+      {"stray quote", "ab\"c,1\nd\n", {kStray, "d"}},
+      {"text after a closing quote", "\"ab\"c,1\nd\n", {kAfter, "d"}},
+      {"closing quote then a lone CR", "\"ab\"\rx\nd\n", {kAfter, "d"}},
+      {"a broken record spanning lines ends at its first line",
+       "\"a\nb\"x\nc\n", {kAfter, kStray, "c"}},
+      {"quoted multi-line record then more", "\"a\nb\",c\nd\n", {"a\nb|c", "d"}},
+  };
+  for (const ReadCase& c : cases) {
+    for (size_t step : {size_t{1}, size_t{2}, size_t{3}, size_t{1} << 20}) {
+      TricklingSource source(c.input, step);
+      EXPECT_EQ(ReadAll(source), c.records) << c.what << ", " << step << " bytes per read";
+    }
+  }
+}
+
+TEST(CsvReader, RowsBeyondTheLimitAreBadAndEndAtTheirFirstLine) {
+  const size_t limit = 64;
+  const std::string kTooLong = "BAD:a row longer than 64 bytes, or a quote never closed";
+  const std::string long_line = std::string(5000, 'x') + ",1\nok,2\n";
+  const std::string long_quote = "\"" + std::string(100, 'y') + "\nnext,3\n";
+  const std::string open_quote_many_lines = "\"open\n" + std::string(200, 'z') + "\nlast,4\n";
+  struct Case {
+    std::string input;
+    std::vector<std::string> records;
+  } cases[] = {
+      {long_line, {kTooLong, "ok|2"}},
+      {std::string(64, 'x') + "\n", {std::string(64, 'x')}},
+      {std::string(64, 'x') + "\r\n", {std::string(64, 'x')}},
+      {"\"" + std::string(62, 'x') + "\"\r\n", {std::string(62, 'x')}},
+      {std::string(65, 'x') + "\nb\n", {kTooLong, "b"}},
+      {std::string(70, 'x') + "\"\nb\n", {kTooLong, "b"}},
+      {long_quote, {kTooLong, "next|3"}},
+      {open_quote_many_lines, {kTooLong, kTooLong, "last|4"}},
+  };
+  for (const Case& c : cases) {
+    for (size_t step = 1; step < 80; ++step) {
+      TricklingSource source(c.input, step);
+      EXPECT_EQ(ReadAll(source, limit), c.records) << c.input.substr(0, 20) << " by " << step;
+    }
+  }
+}
+
+TEST(CsvReader, AnEndlessLineCostsNoMemoryAndTheNextLineIsRead) {
+  // 50 MB of one line, handed out in blocks, never held whole.
+  class Endless : public ByteSource {
+   public:
+    long Read(char* into, size_t size) override {
+      if (left_ == 0) {
+        if (tail_sent_) return 0;
+        tail_sent_ = true;
+        const char tail[] = "\nM 1,1\n";
+        std::copy_n(tail, 7, into);
+        return 7;
+      }
+      const size_t n = std::min(size, left_);
+      std::fill_n(into, n, 'q');
+      left_ -= n;
+      return static_cast<long>(n);
+    }
+
+   private:
+    size_t left_ = size_t{50} << 20;
+    bool tail_sent_ = false;
+  } source;
+  EXPECT_EQ(ReadAll(source),
+            (std::vector<std::string>{"BAD:a row longer than 1048576 bytes, or a quote never closed",
+                                      "M 1|1"}));
+}
+
+TEST(CsvReader, CountsEveryCellButKeepsOnlyTheFirstOnes) {
+  MemorySource source("a,b,c,d,e\nf\n");
+  CsvReader reader(source);
+  reader.KeepCells(2);
+  ASSERT_EQ(reader.Next(), CsvReader::Kind::Record);
+  EXPECT_EQ(reader.CellCount(), 5u);
+  ASSERT_EQ(reader.KeptCells(), 2u);
+  EXPECT_EQ(reader.Cell(1), "b");
+  ASSERT_EQ(reader.Next(), CsvReader::Kind::Record);
+  EXPECT_EQ(reader.CellCount(), 1u);
+  EXPECT_EQ(reader.Next(), CsvReader::Kind::End);
+}
+
+TEST(CsvReader, AFailedReadIsReportedNotTakenForTheEnd) {
+  class Failing : public ByteSource {
+   public:
+    long Read(char* into, size_t size) override {
+      if (sent_) return -1;
+      sent_ = true;
+      const std::string_view part = "a,b\nc,";
+      const size_t n = std::min(size, part.size());
+      std::copy_n(part.data(), n, into);
+      return static_cast<long>(n);
+    }
+
+   private:
+    bool sent_ = false;
+  } source;
+  EXPECT_EQ(ReadAll(source), (std::vector<std::string>{"a|b", "READ ERROR"}));
+}
+
+}  // namespace
+}  // namespace nocturo::cli
