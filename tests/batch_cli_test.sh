@@ -89,4 +89,12 @@ grep -q -- "--yes" "$work/err" || { echo "FAIL: the refusal names --yes"; fail=1
 list 21 | PATH="$work/bin:$PATH" "$url" "${camera[@]}" --open --yes --batch=- >/dev/null
 check "twenty-one with --yes: status" "0" "$?"
 check "twenty-one with --yes" "21" "$(opened 21)"
+
+# No opener anywhere: every row is still written, one line says why, exit 69.
+mkdir -p "$work/empty"
+list 3 | PATH="$work/empty" "$url" "${camera[@]}" --open --batch=- >"$work/out" 2>"$work/err"
+check "no opener: status" "69" "$?"
+check "no opener: rows still written" "4" "$(wc -l <"$work/out")"
+check "no opener: one line on stderr" "1" "$(wc -l <"$work/err")"
+grep -q "xdg-utils" "$work/err" || { echo "FAIL: the reason names xdg-utils"; fail=1; }
 exit $fail
