@@ -258,6 +258,12 @@ void TIniFile::Replace(const std::string& contents) {
   const bool had_file = stat(target.c_str(), &old) == 0;
   if (had_file ? !Writable(target) : false) Fail();
   if (!Writable(folder)) Fail();
+  // Before this writer leaves a file of its own: then a writer killed at
+  // any moment leaves at most its one temporary file behind.
+  if (!swept_) {
+    swept_ = true;
+    RemoveDeadWritersFiles(target);
+  }
 
   // An unnamed file first: a crash while it is written leaves nothing behind.
   int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
@@ -303,10 +309,6 @@ void TIniFile::Replace(const std::string& contents) {
   if (dir >= 0) {
     fsync(dir);
     close(dir);
-  }
-  if (!swept_) {
-    swept_ = true;
-    RemoveDeadWritersFiles(target);
   }
 }
 

@@ -225,6 +225,28 @@ QString BreakLongAddresses(const QString& markdown, int columns) {
   return out.join('\n');
 }
 
+// A heading goes to the next page with what follows it, rather than stay
+// alone at the foot of a page.
+void KeepHeadingsWithTheirText(QTextDocument& doc) {
+  const qreal page = doc.pageSize().height();
+  for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+    if (block.blockFormat().headingLevel() == 0 || !block.next().isValid()) continue;
+    QAbstractTextDocumentLayout* layout = doc.documentLayout();
+    const int heading_page = int(layout->blockBoundingRect(block).top() / page);
+    layout->blockBoundingRect(block.next());  // laid out
+    const QTextLayout* next = block.next().layout();
+    if (next->lineCount() == 0) continue;
+    // Where its first line ends up, which a page break may have moved down.
+    const QTextLine first = next->lineAt(0);
+    const int next_page = int((next->position().y() + first.y() + first.height()) / page);
+    if (next_page > heading_page) {
+      QTextBlockFormat format = block.blockFormat();
+      format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+      QTextCursor(block).setBlockFormat(format);
+    }
+  }
+}
+
 bool WriteGuide(const QString& source, const QString& pdf,
                 const std::map<QString, QImage>& screens) {
   QFile in(source);
@@ -272,10 +294,12 @@ bool WriteGuide(const QString& source, const QString& pdf,
       QTextTableFormat format = table->format();
       format.setCellPadding(3);
       format.setBorderCollapse(true);
+      format.setHeaderRowCount(1);  // repeated when the table goes on over a page
       table->setFormat(format);
     }
   }
   KeepAddressesAndCommandsWhole(doc);
+  KeepHeadingsWithTheirText(doc);
   // The edits were laid out lazily and only in part; a copy is laid out whole.
   std::unique_ptr<QTextDocument> edited(doc.clone());
   for (const auto& [name, image] : screens) {
