@@ -34,6 +34,7 @@ for whole in "nocturo-url --help" "Invalid floating point operation." "filter_11
              "Not saved: the output type, the target name, the position fields and"; do
   printf '%s\n' "$text" | sed 's/ﬁ/fi/g; s/ﬂ/fl/g' | grep -qF -- "$whole" || { echo "FAIL: missing: $whole"; fail=1; }
 done
+if printf '%s\n' "$text" | grep -qF '{{'; then echo "FAIL: an example left unfilled"; fail=1; fi
 pictures=$(pdfimages -list "$build/nocturo.pdf" | awk 'NR > 2 && $4 >= 600' | wc -l)
 [ "$pictures" -ge 3 ] || { echo "FAIL: $pictures screen pictures, want 3"; fail=1; }
 exit $fail

@@ -19,11 +19,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 
 #include "app/application.h"
 #include "app/unit1.h"
+#include "cli/batch.h"
 #include "query/query.h"
 #include "shell/recording_services.h"
 
@@ -42,6 +44,49 @@ class ExampleFields : public nocturo::QueryFields {
 
 std::string Compose(ExampleFields fields, bool separate) {
   return nocturo::RunQuery(fields, separate).text;
+}
+
+// The guide's example list, and what nocturo-url --batch writes for it.
+const char kBatchList[] =
+    "target,object,hr,ra-min,ra-sec,deg,dec-min,dec-sec,color,filters,notes\n"
+    "M 31,,,,,,,,,,Andromeda\n"
+    ",,5,34,31.94,22,0,52.2,,DSS2 Red;DSS2 Blue,Crab Nebula\n"
+    ",M 51,,,,,,,yes,,\"Whirlpool, SDSS colour\"\n"
+    ",,12,0,,-30,30,0,,,seconds forgotten\n"
+    "M 57,,,,,,,,maybe,,\n";
+
+std::string BatchResult() {
+  nocturo::cli::RunOptions camera;
+  camera.Text(nocturo::Field::ImageSize) = "800";
+  camera.Text(nocturo::Field::ImageHeight) = "600";
+  camera.Text(nocturo::Field::ImageScale) = "1.2";
+  camera.Text(nocturo::Field::Rotation) = "0";
+  camera.checked[nocturo::cli::FilterIndex("DSS2 Red")] = true;
+  nocturo::cli::MemorySource list(kBatchList);
+  char* text = nullptr;
+  size_t size = 0;
+  FILE* out = open_memstream(&text, &size);
+  FILE* err = std::fopen("/dev/null", "w");
+  nocturo::cli::BatchSettings settings;
+  settings.name = "tonight.csv";
+  nocturo::cli::RunBatch(list, camera, settings, out, err,
+                         [](const std::string&) { return std::string(); });
+  std::fclose(err);
+  std::fclose(out);
+  std::string result(text, size);
+  std::free(text);
+  return result;
+}
+
+// Lines after the first indented as a code block.
+std::string CodeLines(std::string text) {
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  std::string indented;
+  for (char c : text) {
+    indented += c;
+    if (c == '\n') indented += "    ";
+  }
+  return indented;
 }
 
 QString ExpandExamples(QString guide) {
@@ -70,6 +115,8 @@ QString ExpandExamples(QString guide) {
       {"{{SURVEY_BY_POSITION}}", Compose(coords, true)},
       {"{{CHART}}", Compose(chart, false)},
       {"{{SURVEY_M2}}", Compose(m2, true)},
+      {"{{BATCH_LIST}}", CodeLines(kBatchList)},
+      {"{{BATCH_RESULT}}", CodeLines(BatchResult())},
   };
   for (const auto& [mark, address] : examples) {
     guide.replace(mark, QString::fromStdString(address));
@@ -225,6 +272,26 @@ QString BreakLongAddresses(const QString& markdown, int columns) {
   return out.join('\n');
 }
 
+// A code block (an address broken over several lines, an example list) is
+// not split between pages: it starts the next page instead.
+void KeepCodeBlocksTogether(QTextDocument& doc) {
+  const qreal page = doc.pageSize().height();
+  QAbstractTextDocumentLayout* layout = doc.documentLayout();
+  for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+    if (!IsCodeBlock(block)) continue;
+    QTextBlock last = block;
+    while (last.next().isValid() && IsCodeBlock(last.next())) last = last.next();
+    const qreal top = layout->blockBoundingRect(block).top();
+    const qreal bottom = layout->blockBoundingRect(last).bottom();
+    if (int(top / page) != int((bottom - 1) / page) && bottom - top < page / 2) {
+      QTextBlockFormat format = block.blockFormat();
+      format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+      QTextCursor(block).setBlockFormat(format);
+    }
+    block = last;
+  }
+}
+
 // A heading goes to the next page with what follows it, rather than stay
 // alone at the foot of a page.
 void KeepHeadingsWithTheirText(QTextDocument& doc) {
@@ -300,6 +367,7 @@ bool WriteGuide(const QString& source, const QString& pdf,
   }
   KeepAddressesAndCommandsWhole(doc);
   KeepHeadingsWithTheirText(doc);
+  KeepCodeBlocksTogether(doc);
   // The edits were laid out lazily and only in part; a copy is laid out whole.
   std::unique_ptr<QTextDocument> edited(doc.clone());
   for (const auto& [name, image] : screens) {
