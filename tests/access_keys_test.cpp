@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 
+#include "tests/window_fixture.h"
 #include "app/form_settings.h"
 #include "app/unit1.h"
 #include "query/query.h"
@@ -26,25 +27,10 @@ std::string Shown() {
          (Form1->Panel2->isVisible() ? "about" : "");
 }
 
-class AccessKeys : public ::testing::Test {
+class AccessKeys : public StartedWindow {
  public:
-  void SetUp() override {
-    std::remove(SettingsPath().c_str());
-    SetAppServices(&services_);
-    new TForm1;
-    Form1->show();
-    Form1->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1));
-  }
-  void TearDown() override {
-    delete Form1;
-    Form1 = nullptr;
-    SetAppServices(nullptr);
-    std::remove(SettingsPath().c_str());
-  }
   // As the keyboard sends it: to the window, which hands it on.
   static void AltKey(Qt::Key key) { QTest::keyClick(Form1->windowHandle(), key, Qt::AltModifier); }
-  nocturo::RecordingServices services_;
 };
 
 bool OnTop() { return Form1->windowHandle()->flags() & Qt::WindowStaysOnTopHint; }

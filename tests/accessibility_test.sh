@@ -5,13 +5,7 @@
 set -u
 build="$1"
 here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
-xvfb_pid=""
-cleanup() {
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$here/xvfb_session.sh"
 
 cp "$build/nocturo" "$build/nocturo.pdf" "$work/"
 mkdir "$work/bin"
@@ -21,10 +15,6 @@ chmod +x "$work/bin/xdg-open"
 "$build/nocturo-url" 2>"$work/expected" >/dev/null
 [ $? -eq 1 ] || { echo "FAIL: nocturo-url with no fields should report an input error"; exit 1; }
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb_pid=$!
-for _ in $(seq 400); do [ -s "$work/display" ] && break; sleep 0.05; done
-[ -s "$work/display" ] || { echo "FAIL: Xvfb did not start"; exit 1; }
-export DISPLAY=":$(cat "$work/display")"
+start_display
 export HOME="$work" XDG_RUNTIME_DIR="$work" NO_AT_BRIDGE=0
 PATH="$work/bin:$PATH" timeout 120 dbus-run-session -- /usr/bin/python3 "$here/accessibility_test.py" "$work" "$work/expected"

@@ -21,6 +21,7 @@
 #include <functional>
 #include <string>
 
+#include "tests/window_fixture.h"
 #include "app/copy_address.h"
 #include "app/unit1.h"
 #include "form_settings.h"
@@ -57,22 +58,11 @@ class WhenShown {
   bool seen_ = false;
 };
 
-class CopyWindow : public ::testing::Test {
+class CopyWindow : public StartedWindow {
  public:
   void SetUp() override {
-    std::remove(SettingsPath().c_str());
-    SetAppServices(&services_);
-    new TForm1;
-    Form1->show();
-    Form1->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1));
+    StartedWindow::SetUp();
     QApplication::clipboard()->setText(kUntouched);
-  }
-  void TearDown() override {
-    delete Form1;
-    Form1 = nullptr;
-    SetAppServices(nullptr);
-    std::remove(SettingsPath().c_str());
   }
   static void Fill(const char* target, const char* width, const char* scale, const char* rotation,
                    bool filter) {
@@ -105,8 +95,6 @@ class CopyWindow : public ::testing::Test {
     if (!services_.reports.empty()) return services_.reports.back();
     return services_.Last();
   }
-
-  RecordingServices services_;
 };
 
 TEST_F(CopyWindow, TheKeysAndBothContextMenusCopyTheAddressRunWouldOpen) {

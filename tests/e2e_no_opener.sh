@@ -5,26 +5,7 @@
 set -u
 build="$1"
 survey_site="$2"  # the site the build was configured with
-artifacts="$build/artifacts"
-mkdir -p "$artifacts"
-work=$(mktemp -d)
-fail=0
-xvfb_pid=""
-app_pid=""
-cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-check() {  # check DESCRIPTION GOT WANT
-  if [ "$2" != "$3" ]; then
-    echo "FAIL: $1"
-    echo "  got:  $(printf '%q' "$2")"
-    echo "  want: $(printf '%q' "$3")"
-    fail=1
-  fi
-}
+source "$(dirname "$0")/xvfb_session.sh"
 clipboard() { timeout 5 xclip -o -selection clipboard 2>/dev/null; }
 set_clipboard() { printf '%s' "$1" | timeout 5 xclip -i -selection clipboard; sleep 0.1; }
 
@@ -33,10 +14,7 @@ mkdir "$work/path"  # the program's whole PATH
 printf '[Orvane]\r\nImageWidth=800\r\nimageheight=600\r\nIMAGESCALE=1.5\r\nrotation=0\r\nfilter_5=true\r\n' \
   >"$work/orvane.ini"
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-export DISPLAY=":$(cat "$work/display")"
+start_display
 
 PATH="$work/path" "$work/nocturo" 2>"$work/stderr" &
 app_pid=$!

@@ -6,26 +6,7 @@
 #   e2e_window.sh BUILD SURVEY_SITE (the site the build was configured with)
 set -u
 build="$1"
-artifacts="$build/artifacts"
-mkdir -p "$artifacts"
-work=$(mktemp -d)
-fail=0
-xvfb_pid=""
-app_pid=""
-cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-check() {  # check DESCRIPTION GOT WANT
-  if [ "$2" != "$3" ]; then
-    echo "FAIL: $1"
-    echo "  got:  $(printf '%q' "$2")"
-    echo "  want: $(printf '%q' "$3")"
-    fail=1
-  fi
-}
+source "$(dirname "$0")/xvfb_session.sh"
 
 # A portable folder: program, guide and settings together.
 cp "$build/nocturo" "$build/nocturo.pdf" "$work/"
@@ -39,10 +20,7 @@ chmod +x "$work/bin/xdg-open"
 printf '; Nocturo settings\r\n[Orvane]\r\nImageWidth=800\r\nimageheight=600\r\nIMAGESCALE=1.5\r\nrotation=0\r\ntop=40\r\nleft=60\r\nfilter_4=True\r\nfilter_5=true\r\n\r\n[Window]\r\nnote=kept\r\n' \
   >"$work/orvane.ini"
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-export DISPLAY=":$(cat "$work/display")"
+start_display
 
 PATH="$work/bin:$PATH" "$work/nocturo" 2>"$work/stderr" &
 app_pid=$!

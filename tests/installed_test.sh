@@ -8,26 +8,8 @@
 set -u
 src=$1 build=$2 survey=$3
 shift 3
-artifacts="$build/artifacts"
-mkdir -p "$artifacts"
-work=$(mktemp -d)
-chmod 755 "$work"
-fail=0
-xvfb_pid="" app_pid=""
-cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-check() {  # check DESCRIPTION GOT WANT
-  if [ "$2" != "$3" ]; then
-    echo "FAIL: $1"
-    echo "  got:  $(printf '%q' "$2")"
-    echo "  want: $(printf '%q' "$3")"
-    fail=1
-  fi
-}
+source "$(dirname "$0")/xvfb_session.sh"
+chmod 755 "$work"  # the unprivileged user goes through it
 
 # 1. The package, built for /usr with this build's sites.
 if ! "$src/packaging/build_package.sh" "$src" "$build/package" 2 "$@" >"$work/package.log" 2>&1; then
@@ -75,11 +57,7 @@ check "nocturo-url prints the worked example" \
   "$survey/cgi-bin/runquery.pl?coordinates=J2000.0&SURVEY=DSS2+Blue&SURVEY=DSS2+Red&Position=M 82&pixels=800,600&Size=0.3333,0.2500&Rotation=-0"
 
 # 5. The window, twice.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb_pid=$!
-for _ in $(seq 400); do [ -s "$work/display" ] && break; sleep 0.05; done
-[ -s "$work/display" ] || { echo "FAIL: Xvfb did not start"; exit 1; }
-export DISPLAY=":$(cat "$work/display")"
+start_display
 
 start_window() {
   "${as_user[@]}" "${user_env[@]}" DISPLAY="$DISPLAY" "$root/usr/bin/nocturo" 2>"$work/stderr" &

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "tests/window_fixture.h"
 #include "app/look_up.h"
 #include "app/unit1.h"
 #include "form_settings.h"
@@ -29,22 +30,8 @@ bool WaitFor(const std::function<bool()>& condition) {
   return condition();
 }
 
-class LookUp : public ::testing::Test {
+class LookUp : public StartedWindow {
  public:
-  void SetUp() override {
-    std::remove(SettingsPath().c_str());
-    SetAppServices(&services_);
-    new TForm1;
-    Form1->show();
-    Form1->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1));
-  }
-  void TearDown() override {
-    delete Form1;
-    Form1 = nullptr;
-    SetAppServices(nullptr);
-    std::remove(SettingsPath().c_str());
-  }
   static QDialog* Dialog() { return Form1->findChild<QDialog*>("LookUpDialog"); }
   static QLineEdit* NameLine() { return Dialog()->findChild<QLineEdit*>("LookUpName"); }
   static QLabel* Problem() { return Dialog()->findChild<QLabel*>("LookUpProblem"); }
@@ -72,7 +59,6 @@ class LookUp : public ::testing::Test {
     }
     return texts;
   }
-  nocturo::RecordingServices services_;
 };
 
 TEST_F(LookUp, CtrlLFillsThePositionAndTheRunUsesIt) {

@@ -18,34 +18,19 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "tests/window_fixture.h"
 #include "app/form_settings.h"
 #include "app/unit1.h"
 #include "shell/recording_services.h"
 
 namespace {
 
-class WindowAccess : public ::testing::Test {
+class WindowAccess : public StartedWindow {
  public:
-  void SetUp() override {
-    std::remove(SettingsPath().c_str());
-    SetAppServices(&services_);
-    new TForm1;
-    Form1->show();
-    Form1->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1));
-  }
-  void TearDown() override {
-    delete Form1;
-    Form1 = nullptr;
-    SetAppServices(nullptr);
-    chmod(SettingsPath().c_str(), 0644);
-    std::remove(SettingsPath().c_str());
-  }
   static QString SpokenName(QObject* control) {
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(control);
     return iface ? iface->text(QAccessible::Name) : QString();
   }
-  nocturo::RecordingServices services_;
 };
 
 TEST_F(WindowAccess, EveryFieldBoxAndButtonHasItsOwnSpokenName) {

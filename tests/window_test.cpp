@@ -19,6 +19,7 @@
 
 #include <QFile>
 
+#include "tests/window_fixture.h"
 #include "app/about_picture.h"
 #include "app/application.h"
 #include "app/design.h"
@@ -37,33 +38,14 @@ using nocturo::test_files::ReadFile;
 // The sites as this build was configured with.
 const std::string kSurvey = NOCTURO_SURVEY_SITE "/cgi-bin/runquery.pl?coordinates=J2000.0";
 
-class Window : public ::testing::Test {
+class Window : public WindowFixture {
  public:
-  void SetUp() override {
-    std::remove(SettingsPath().c_str());
-    SetAppServices(&services_);
-  }
-  void Start() {
-    new TForm1;
-    Form1->show();
-    Form1->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1));
-  }
-  void TearDown() override {
-    delete Form1;
-    Form1 = nullptr;
-    SetAppServices(nullptr);
-    chmod(SettingsPath().c_str(), 0644);
-    std::remove(SettingsPath().c_str());
-  }
   static void Type(QLineEdit* edit, const QString& text) {
     edit->clear();
     QTest::keyClicks(edit, text);
   }
   static void Click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
   static QWidget* Focused() { return QApplication::focusWidget(); }
-
-  RecordingServices services_;
 };
 
 TEST_F(Window, StartsAsDesigned) {
