@@ -3,25 +3,7 @@
 set -u
 url="$1"
 survey_site="$2"  # the site the build was configured with
-fail=0
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-# expect STATUS STDOUT STDERR -- ARGS...   (STDERR "*": not compared)
-expect() {
-  local status="$1" out="$2" err="$3"
-  shift 4
-  "$url" "$@" >"$work/out" 2>"$work/err"
-  local got=$?
-  if [ "$got" != "$status" ] || [ "$(cat "$work/out")" != "$out" ] ||
-     { [ "$err" != "*" ] && [ "$(cat "$work/err")" != "$err" ]; }; then
-    echo "FAIL: $*"
-    echo "  status $got (want $status)"
-    echo "  stdout: $(cat "$work/out")"
-    echo "  stderr: $(cat "$work/err")"
-    fail=1
-  fi
-}
+source "$(dirname "$0")/cli_expect.sh"
 
 # The same address as the catalogue's texts typed into the six fields.
 image=(--width=800 --height=600 --scale=0.8)

@@ -3,25 +3,7 @@
 #   cli_test.sh NOCTURO_URL SURVEY_SITE CHART_SITE (the sites the build was configured with)
 set -u
 url="$1"
-fail=0
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-# expect STATUS STDOUT STDERR -- ARGS...
-expect() {
-  local status="$1" out="$2" err="$3"
-  shift 4
-  "$url" "$@" >"$work/out" 2>"$work/err"
-  local got=$?
-  if [ "$got" != "$status" ] || [ "$(cat "$work/out")" != "$out" ] ||
-     { [ "$err" != "*" ] && [ "$(cat "$work/err")" != "$err" ]; }; then
-    echo "FAIL: $*"
-    echo "  status $got (want $status)"
-    echo "  stdout: $(cat "$work/out")"
-    echo "  stderr: $(cat "$work/err")"
-    fail=1
-  fi
-}
+source "$(dirname "$0")/cli_expect.sh"
 
 survey="$2/cgi-bin/runquery.pl?coordinates=J2000.0"
 chart="$3/dr7/en/tools/chart/chart.asp?"

@@ -18,13 +18,8 @@ start_display
 
 PATH="$work/path" "$work/nocturo" 2>"$work/stderr" &
 app_pid=$!
-W=$(timeout 15 xdotool search --sync --onlyvisible --name '^Nocturo 2\.1$' | head -1)
-if [ -z "$W" ]; then
-  echo "FAIL: the window did not appear"; cat "$work/stderr"; exit 1
-fi
-sleep 0.3
-eval "$(xdotool getwindowgeometry --shell "$W")"
-menu=$((HEIGHT - 282))
+find_window
+measure_menu
 click() { xdotool mousemove --window "$W" "$1" $(($2 + menu)) click 1; sleep 0.15; }
 key() { xdotool key "$@"; sleep 0.15; }
 box() { timeout 5 xdotool search --sync --onlyvisible --name '^Nocturo$' | head -1; }

@@ -24,21 +24,14 @@ start_display
 
 PATH="$work/bin:$PATH" "$work/nocturo" 2>"$work/stderr" &
 app_pid=$!
-W=$(timeout 15 xdotool search --sync --onlyvisible --name '^Nocturo 2\.1$' | head -1)
-if [ -z "$W" ]; then
-  echo "FAIL: the window did not appear"; cat "$work/stderr"; exit 1
-fi
-sleep 0.3
-eval "$(xdotool getwindowgeometry --shell "$W")"
+find_window
 check "window position from the settings file" "$X,$Y" "60,40"
 check "window width" "$WIDTH" "350"
 xprop -id "$W" _NET_WM_ICON | grep -q "Icon (64 x 64)" || { echo "FAIL: no window icon"; fail=1; }
 import -window root "$artifacts/e2e-main.png"
 # The menu bar's height, measured: the one-pixel rule is the first row that
 # is the rule's colour (black) across the whole width.
-import -window "$W" "$work/window.png"
-menu=$(convert "$work/window.png" -scale "1x$HEIGHT!" -depth 8 txt:- |
-       awk -F'[,:]' '/#000000/ {print $2; exit}')
+measure_menu
 check "a menu bar above the rule" "$([ -n "$menu" ] && [ "$menu" -ge 10 ] && echo yes)" "yes"
 check "client area below the menu bar" "${WIDTH}x$((HEIGHT - ${menu:-0}))" "350x282"
 

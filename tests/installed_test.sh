@@ -62,13 +62,8 @@ start_display
 start_window() {
   "${as_user[@]}" "${user_env[@]}" DISPLAY="$DISPLAY" "$root/usr/bin/nocturo" 2>"$work/stderr" &
   app_pid=$!
-  W=$(timeout 40 xdotool search --sync --onlyvisible --name '^Nocturo 2\.1$' | head -1)
-  if [ -z "$W" ]; then
-    echo "FAIL: the window did not appear"; cat "$work/stderr"; exit 1
-  fi
-  sleep 0.3
-  eval "$(xdotool getwindowgeometry --shell "$W")"
-  menu=$((HEIGHT - 282))
+  find_window 40
+  measure_menu
 }
 # Exit (Alt+E); the status the program ended with.
 leave() {

@@ -31,3 +31,22 @@ start_display() {
   [ -s "$work/display" ] || { echo "FAIL: Xvfb did not start"; exit 1; }
   export DISPLAY=":$(cat "$work/display")"
 }
+
+# Waits up to $1 seconds (15) for the program's window: sets W and, from its
+# geometry, X, Y, WIDTH and HEIGHT. The program's stderr is in $work/stderr.
+find_window() {
+  W=$(timeout "${1:-15}" xdotool search --sync --onlyvisible --name '^Nocturo 2\.1$' | head -1)
+  if [ -z "$W" ]; then
+    echo "FAIL: the window did not appear"; cat "$work/stderr"; exit 1
+  fi
+  sleep 0.3
+  eval "$(xdotool getwindowgeometry --shell "$W")"
+}
+
+# The menu bar's height in $menu, measured: the one-pixel rule below it is the
+# first row that is the rule's colour (black) across the whole width.
+measure_menu() {
+  import -window "$W" "$work/window.png"
+  menu=$(convert "$work/window.png" -scale "1x$HEIGHT!" -depth 8 txt:- |
+         awk -F'[,:]' '/#000000/ {print $2; exit}')
+}
