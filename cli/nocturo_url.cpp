@@ -83,7 +83,7 @@ const char kBatchHelp[] =
 const char kBatchExampleList[] =
     "target,hr,ra-min,ra-sec,deg,dec-min,dec-sec,color,notes\n"
     "M 82,,,,,,,,cigar galaxy\n"
-    ",12,0,0,-30,30,0,yes,\n"
+    ",12,30,49.42,12,23,28,yes,M 87 in colour\n"
     ",12,0,,-30,30,0,,seconds missing\n"
     "M 31,,,,,,,maybe,\n";
 
