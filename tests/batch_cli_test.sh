@@ -3,6 +3,7 @@
 # a single run, and --open through a stand-in xdg-open.
 set -u
 url="$1"
+survey_site="$2"  # the site the build was configured with
 fail=0
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -16,7 +17,7 @@ check() {  # check WHAT WANT GOT
   fi
 }
 
-survey="https://skyview.gsfc.nasa.gov/cgi-bin/runquery.pl?coordinates=J2000.0"
+survey="$survey_site/cgi-bin/runquery.pl?coordinates=J2000.0"
 camera=(--width=800 --height=600 --scale=1.5 --rotation=0 --filter="DSS2 Red")
 
 "$url" "${camera[@]}" --batch="$work/missing.csv" >/dev/null 2>"$work/err"

@@ -10,8 +10,9 @@
 namespace nocturo::cli {
 namespace {
 
-const std::string kSurvey = "https://skyview.gsfc.nasa.gov/cgi-bin/runquery.pl?coordinates=J2000.0";
-const std::string kChart = "https://skyserver.sdss.org/dr7/en/tools/chart/chart.asp?";
+// The sites this build was configured with.
+const std::string kSurvey = NOCTURO_SURVEY_SITE "/cgi-bin/runquery.pl?coordinates=J2000.0";
+const std::string kChart = NOCTURO_CHART_SITE "/dr7/en/tools/chart/chart.asp?";
 const std::string kPositionMessage =
     "Error in RA and/or DEC data.  Note: Only sec's may be a decimal all others must be an "
     "integer.";
