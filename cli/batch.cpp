@@ -285,8 +285,7 @@ bool Batch::ApplyRow(const CsvReader& reader) {
   }
   if (!object.empty()) {
     // As on the command line, a name and a typed position do not go together.
-    for (Field f : {Field::Hr, Field::RaMin, Field::RaSec, Field::Deg, Field::DecMin,
-                    Field::DecSec}) {
+    for (Field f : kPositionFields) {
       if (from_cell[static_cast<int>(f)]) {
         problem_ = "an object and a position in one row";
         return false;

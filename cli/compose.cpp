@@ -69,9 +69,9 @@ int FilterIndex(std::string_view caption) {
 std::string FillPositionFromCatalogue(RunOptions& options, std::string_view name) {
   catalog::PositionLookUp found = catalog::LookUpPosition(name);
   if (!found.problem.empty()) return found.problem;
-  const Field fields[] = {Field::Hr, Field::RaMin, Field::RaSec,
-                          Field::Deg, Field::DecMin, Field::DecSec};
-  for (size_t k = 0; k < 6; ++k) options.Text(fields[k]) = std::move(found.texts[k]);
+  for (size_t k = 0; k < found.texts.size(); ++k) {
+    options.Text(kPositionFields[k]) = std::move(found.texts[k]);
+  }
   return "";
 }
 

@@ -2,6 +2,7 @@
 // window's fields, through the same Run code as the window.
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "batch.h"
@@ -163,7 +164,7 @@ int ShowHelp() {
 }
 
 // --find TEXT [--limit N] [--csv]
-int RunFind(const std::string& text, const std::string* limit_text, bool csv) {
+int RunFind(const std::string& text, const std::optional<std::string>& limit_text, bool csv) {
   size_t limit = 20;
   if (limit_text) {
     if (limit_text->empty() || limit_text->find_first_not_of("0123456789") != std::string::npos ||
@@ -181,9 +182,13 @@ int RunFind(const std::string& text, const std::string* limit_text, bool csv) {
   return kExitOk;
 }
 
-constexpr nocturo::Field kPositionFields[] = {nocturo::Field::Hr,  nocturo::Field::RaMin,
-                                              nocturo::Field::RaSec, nocturo::Field::Deg,
-                                              nocturo::Field::DecMin, nocturo::Field::DecSec};
+bool IsPositionField(nocturo::Field field) {
+  for (nocturo::Field f : nocturo::kPositionFields) {
+    if (f == field) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -191,10 +196,8 @@ int main(int argc, char** argv) {
   bool open_too = false;
   bool csv = false;
   std::string position_option;  // the first position field option given
-  const std::string* object = nullptr;
-  const std::string* find = nullptr;
-  const std::string* limit = nullptr;
-  std::string other_option, object_name, find_text, limit_text;
+  std::optional<std::string> object, find, limit;
+  std::string other_option;
   BatchSettings batch;
   std::string batch_file;  // empty: a single run
 
@@ -246,14 +249,11 @@ int main(int argc, char** argv) {
     }
 
     if (name == "object") {
-      object_name = value;
-      object = &object_name;
+      object = value;
     } else if (name == "find") {
-      find_text = value;
-      find = &find_text;
+      find = value;
     } else if (name == "limit") {
-      limit_text = value;
-      limit = &limit_text;
+      limit = value;
     } else if (name == "batch") {
       if (!batch_file.empty()) return Usage("option --batch is given twice");
       if (value.empty()) return Usage("option --batch needs a file name, or - for standard input");
@@ -262,8 +262,7 @@ int main(int argc, char** argv) {
     } else if (field) {
       options.Text(*field) = value;
       other_option = name;
-      for (nocturo::Field f : kPositionFields)
-        if (f == *field && position_option.empty()) position_option = name;
+      if (IsPositionField(*field) && position_option.empty()) position_option = name;
     } else {
       other_option = name;
       const int found = FilterIndex(value);

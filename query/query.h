@@ -23,6 +23,10 @@ enum class Field {
   Rotation,     // ed_Rotation
 };
 
+// The six fields of the sky position, in the window's order.
+inline constexpr Field kPositionFields[] = {Field::Hr,  Field::RaMin,  Field::RaSec,
+                                            Field::Deg, Field::DecMin, Field::DecSec};
+
 constexpr int kFilterCount = 11;
 
 // The eleven filter captions in list order (CheckBox1 .. CheckBox11).

@@ -96,11 +96,9 @@ QString ExpandExamples(QString guide) {
                {Field::ImageScale, "1.5"}, {Field::Rotation, "0"}};
   m82.ticked = {4, 3};
   auto at = [](ExampleFields f, std::initializer_list<const char*> position) {
-    const Field order[] = {Field::Hr, Field::RaMin, Field::RaSec, Field::Deg, Field::DecMin,
-                           Field::DecSec};
     f.texts[Field::Target] = "";
     int i = 0;
-    for (const char* text : position) f.texts[order[i++]] = text;
+    for (const char* text : position) f.texts[nocturo::kPositionFields[i++]] = text;
     return f;
   };
   const ExampleFields coords = at(m82, {"12", "0", "0", "-30", "30", "0"});
