@@ -138,19 +138,19 @@ std::string BuildSizePart(QueryFields& form) {
 }
 
 std::string BuildSurveyAddress(QueryFields& form) {
-  static std::string surveys;  // kept for its storage, like the fragments
-  surveys.clear();
+  // Room for the fragments and a few filters, so that the address is
+  // usually allocated once.
+  constexpr size_t kUsualFilters = 4 * sizeof("&SURVEY=SDSSdr7g");
+  std::string address;
+  address.reserve(BaseAddress.size() + kUsualFilters + PositionPart.size() + PixelsPart.size() +
+                  SizePart.size() + RotationPart.size());
+  address += BaseAddress;
   for (int i = 0; i < kFilterCount; ++i) {
     if (!form.FilterChecked(i)) continue;
-    surveys += "&SURVEY=";
+    address += "&SURVEY=";
     const std::string caption = form.FilterCaption(i);
-    for (char c : Trimmed(caption)) surveys.push_back(c == ' ' ? '+' : c);
+    for (char c : Trimmed(caption)) address.push_back(c == ' ' ? '+' : c);
   }
-  std::string address;
-  address.reserve(BaseAddress.size() + surveys.size() + PositionPart.size() +
-                  PixelsPart.size() + SizePart.size() + RotationPart.size());
-  address += BaseAddress;
-  address += surveys;
   address += PositionPart;
   address += PixelsPart;
   address += SizePart;
