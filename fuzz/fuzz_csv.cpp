@@ -9,6 +9,7 @@
 
 #include "cli/batch.h"
 #include "cli/csv_reader.h"
+#include "tests/trickling_source.h"
 
 namespace {
 
@@ -19,23 +20,8 @@ void Check(bool ok, const char* what) {
   }
 }
 
-class Chunked : public nocturo::cli::ByteSource {
- public:
-  Chunked(std::string_view bytes, size_t step) : bytes_(bytes), step_(step) {}
-  long Read(char* into, size_t size) override {
-    const size_t n = std::min({size, step_, bytes_.size()});
-    std::copy_n(bytes_.data(), n, into);
-    bytes_.remove_prefix(n);
-    return static_cast<long>(n);
-  }
-
- private:
-  std::string_view bytes_;
-  size_t step_;
-};
-
 std::vector<std::string> Records(std::string_view bytes, size_t step) {
-  Chunked source(bytes, step);
+  nocturo::cli::TricklingSource source(bytes, step);
   nocturo::cli::CsvReader reader(source, 64);  // a small limit reaches the long-row paths
   std::vector<std::string> records;
   for (;;) {

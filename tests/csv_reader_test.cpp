@@ -5,24 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/trickling_source.h"
+
 namespace nocturo::cli {
 namespace {
-
-// Hands out at most `step` bytes per read, to cross every buffer boundary.
-class TricklingSource : public ByteSource {
- public:
-  TricklingSource(std::string_view bytes, size_t step) : bytes_(bytes), step_(step) {}
-  long Read(char* into, size_t size) override {
-    const size_t n = std::min({size, step_, bytes_.size()});
-    std::copy_n(bytes_.data(), n, into);
-    bytes_.remove_prefix(n);
-    return static_cast<long>(n);
-  }
-
- private:
-  std::string_view bytes_;
-  size_t step_;
-};
 
 // Each record as its cells joined by '|', a bad one as "BAD:" and its problem.
 std::vector<std::string> ReadAll(ByteSource& source, size_t limit = CsvReader::kDefaultRecordLimit) {
