@@ -1,0 +1,94 @@
+// What is up tonight: the night's darkness, the Moon, and when each object
+// stands above a minimum altitude. Plain C++ on ERFA; no Qt, no module state.
+//
+// Times are UTC seconds since 1970-01-01 (POSIX time, no leap seconds) as
+// doubles; angles in degrees unless a name says radians. UT1-UTC and polar
+// motion are taken as 0. Sun and Moon altitudes are geometric (no
+// refraction); object altitudes are observed (refraction for a standard
+// atmosphere at the site's height: 1013.25 hPa x exp(-height / 8500 m),
+// 10 C, relative humidity 0.5, wavelength 0.55 um).
+#pragma once
+
+#include <optional>
+#include <vector>
+
+namespace nocturo::planner {
+
+using UtcSeconds = double;
+
+struct Site {
+  double latitude_deg = 0;   // north positive, -90..90
+  double longitude_deg = 0;  // east positive, -180..180
+  double height_m = 0;       // above sea level
+};
+
+// Darkness: the Sun's centre more than 18, 12 or 6 degrees below the horizon.
+enum class Twilight { kAstronomical, kNautical, kCivil };
+double SunLimitDeg(Twilight t);  // -18, -12, -6
+
+// J2000 / ICRS position.
+struct Target {
+  double ra_deg = 0;
+  double dec_deg = 0;
+};
+
+// The span a night is searched in: local noon of the date to local noon of
+// the next day, in UTC (the zone decides it; see zone.h).
+struct Span {
+  UtcSeconds begin = 0;
+  UtcSeconds end = 0;
+};
+
+struct NightFacts {
+  enum class Darkness {
+    kNormal,  // dusk and dawn inside the span
+    kNone,    // the Sun never gets low enough: nothing to plan
+    kAllDay,  // polar night: darkness is the whole span, noon to noon
+  };
+  Darkness darkness = Darkness::kNormal;
+  Span span;
+  UtcSeconds dusk = 0, dawn = 0;       // darkness; span.begin/end for kAllDay
+  std::optional<UtcSeconds> sunset, sunrise;  // geometric, centre at 0 (the chart's x range)
+  std::optional<UtcSeconds> moon_rise, moon_set;  // upper limb at -34', within darkness only
+  double moon_illumination_percent = 0;           // at the middle of darkness
+  UtcSeconds Middle() const { return (dusk + dawn) / 2; }
+};
+
+struct Visibility {
+  double hours_above = 0;  // total time in darkness at or above the minimum altitude
+  std::optional<UtcSeconds> start, end;  // first and last such moments; empty when never
+  UtcSeconds transit = 0;                // upper culmination nearest the middle of darkness
+  double transit_altitude_deg = 0;
+  UtcSeconds best = 0;                   // highest altitude within darkness
+  double best_altitude_deg = 0;
+  double moon_distance_deg = 0;          // topocentric, at the middle of the time above
+                                         // (of darkness when never above)
+};
+
+// One night at one site, prepared once (Sun, Moon and the site's apparent
+// frame per time step) so that planning each object is cheap.
+class Night {
+ public:
+  Night(const Site& site, const Span& span, Twilight twilight, double min_altitude_deg);
+  ~Night();
+  Night(Night&&) noexcept;
+  Night& operator=(Night&&) noexcept;
+
+  const NightFacts& Facts() const;
+  const Site& GetSite() const;
+  double MinAltitudeDeg() const;
+
+  // Not meaningful (all zero) when Facts().darkness is kNone.
+  Visibility Plan(const Target& target) const;
+
+  // For charts: altitudes at any moment of the span.
+  double ObservedAltitudeDeg(const Target& target, UtcSeconds t) const;
+  double SunAltitudeDeg(UtcSeconds t) const;   // geometric, centre
+  double MoonAltitudeDeg(UtcSeconds t) const;  // geometric, topocentric centre
+
+ private:
+  struct Impl;
+  Impl* impl_;
+};
+
+}  // namespace nocturo::planner
