@@ -26,6 +26,7 @@
 #include "app/application.h"
 #include "app/unit1.h"
 #include "cli/batch.h"
+#include "cli/plan.h"
 #include "query/query.h"
 #include "shell/recording_services.h"
 
@@ -78,6 +79,26 @@ std::string BatchResult() {
   return result;
 }
 
+// What nocturo-url --night or --plan prints for the guide's night at Berlin.
+std::string PlanResult(bool plan) {
+  nocturo::cli::PlanArgs args;
+  (plan ? args.plan : args.night) = true;
+  args.values = {{"site", "52.52,13.40,34"}, {"tz", "Europe/Berlin"}, {"date", "2026-12-15"}};
+  if (plan) {
+    args.values["type"] = "galaxy";
+    args.values["limit"] = "8";
+  }
+  char* text = nullptr;
+  size_t size = 0;
+  FILE* out = open_memstream(&text, &size);
+  // No saved settings: the example depends on its options alone.
+  nocturo::cli::RunPlanning(args, "/dev/null", out, stderr);
+  std::fclose(out);
+  std::string result(text, size);
+  std::free(text);
+  return result;
+}
+
 // Lines after the first indented as a code block.
 std::string CodeLines(std::string text) {
   if (!text.empty() && text.back() == '\n') text.pop_back();
@@ -115,6 +136,8 @@ QString ExpandExamples(QString guide) {
       {"{{SURVEY_M2}}", Compose(m2, true)},
       {"{{BATCH_LIST}}", CodeLines(kBatchList)},
       {"{{BATCH_RESULT}}", CodeLines(BatchResult())},
+      {"{{PLAN_NIGHT}}", CodeLines(PlanResult(false))},
+      {"{{PLAN_TABLE}}", CodeLines(PlanResult(true))},
   };
   for (const auto& [mark, address] : examples) {
     guide.replace(mark, QString::fromStdString(address));
