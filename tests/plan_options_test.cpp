@@ -88,7 +88,9 @@ TEST(PlanOptions, BadValuesAreUsageProblemsNamingTheOption) {
   };
   for (const Case& c : cases) {
     std::string what;
-    for (const auto& [name, value] : c.values) what += " --" + name + "=" + value;
+    for (const auto& [name, value] : c.values) {
+      what.append(" --").append(name).append("=").append(value);
+    }
     const auto result = CheckPlanArgs(Plan(c.values), SavedPlan{}, kNoon20261215);
     if (std::string(c.names).empty()) {
       EXPECT_TRUE(std::holds_alternative<PlanChoice>(result)) << what;
@@ -108,7 +110,7 @@ TEST(PlanOptions, NightTakesNoListOptions) {
     const auto result = CheckPlanArgs(args, SavedPlan{}, kNoon20261215);
     ASSERT_TRUE(std::holds_alternative<std::string>(result)) << name;
     EXPECT_EQ(std::get<std::string>(result),
-              "--" + std::string(name) + " goes with --plan, not --night");
+              std::string("--").append(name).append(" goes with --plan, not --night"));
   }
 }
 
