@@ -423,20 +423,22 @@ std::string SiteText(const planner::Site& s) {
          Fixed(s.height_m, 0) + " m";
 }
 
-// The one line over the plan's table.
+// The one line over the plan's table, kept about as wide as the table.
 std::string FactsLine(const PlanChoice& c, const planner::NightFacts& f) {
-  std::string line = "Night of " + DateText(c.date) + " at " + SiteText(c.site) + ", " +
-                     c.zone.Name() + ": ";
+  const planner::Site& s = c.site;
+  std::string line = "Night of " + DateText(c.date) + ", " + Fixed(std::fabs(s.latitude_deg), 2) +
+                     (s.latitude_deg < 0 ? " S " : " N ") + Fixed(std::fabs(s.longitude_deg), 2) +
+                     (s.longitude_deg < 0 ? " W, " : " E, ") + c.zone.Name() + ": dark ";
   if (f.darkness == planner::NightFacts::Darkness::kAllDay) {
-    line += "dark all day";
+    line += "all day";
   } else {
-    line += std::string(TwilightWord(c.twilight)) + " darkness " + c.zone.HoursMinutes(f.dusk) +
-            " to " + c.zone.HoursMinutes(f.dawn);
+    line += c.zone.HoursMinutes(f.dusk) + "-" + c.zone.HoursMinutes(f.dawn);
   }
-  line += "; Moon " + Fixed(f.moon_illumination_percent, 0) + "% lit";
+  line += std::string(" (") + TwilightWord(c.twilight) + "); Moon " +
+          Fixed(f.moon_illumination_percent, 0) + "%";
   if (f.moon_rise) line += ", rises " + c.zone.HoursMinutes(*f.moon_rise);
   if (f.moon_set) line += ", sets " + c.zone.HoursMinutes(*f.moon_set);
-  return line + "; objects at least " + Fixed(c.min_altitude_deg, 1) + " deg high\n";
+  return line + "; min. " + Fixed(c.min_altitude_deg, 1) + " deg\n";
 }
 
 std::string NightText(const PlanChoice& c, const planner::NightFacts& f, bool csv) {

@@ -93,7 +93,7 @@ expect 1 "" "*" -- --plan "${berlin[@]}" --object="M 999"
 
 # The table: one line of the night's facts, then columns that line up.
 "$url" --plan "${berlin[@]}" --limit=12 >"$work/table" || { echo "FAIL: --plan"; fail=1; }
-head -1 "$work/table" | grep -qE "^Night of 2026-12-15 at 52\.520 N, 13\.400 E, 34 m, Europe/Berlin: astronomical darkness [0-9]{2}:[0-9]{2} to [0-9]{2}:[0-9]{2}; Moon [0-9]+% lit" ||
+head -1 "$work/table" | grep -qE "^Night of 2026-12-15, 52\.52 N 13\.40 E, Europe/Berlin: dark [0-9]{2}:[0-9]{2}-[0-9]{2}:[0-9]{2} \(astronomical\); Moon [0-9]+%.*; min\. 30\.0 deg$" ||
     { echo "FAIL: table heading: $(head -1 "$work/table")"; fail=1; }
 awk 'NR == 2 { at = index($0, "Hours") + 1; next }
      NR > 2 && substr($0, at, 4) !~ /^[0-9]\.[0-9][0-9]$/ { print "FAIL: not aligned: " $0; bad = 1 }
