@@ -408,7 +408,9 @@ double Night::MinAltitudeDeg() const { return impl_->min_altitude_deg; }
 Visibility Night::Plan(const Target& target) const {
   const Impl& m = *impl_;
   Visibility v;
-  if (!m.valid || m.facts.darkness == NightFacts::Darkness::kNone) return v;
+  if (!m.valid || m.facts.darkness == NightFacts::Darkness::kNone ||
+      !std::isfinite(target.ra_deg) || !std::isfinite(target.dec_deg))
+    return v;
   const UtcSeconds dusk = m.facts.dusk, dawn = m.facts.dawn, middle = m.facts.Middle();
   const Frame& mid_frame = m.frames[m.mid_frame];
 
