@@ -6,7 +6,9 @@
 // motion are taken as 0. Sun and Moon altitudes are geometric (no
 // refraction); object altitudes are observed (refraction for a standard
 // atmosphere at the site's height: 1013.25 hPa x exp(-height / 8500 m),
-// 10 C, relative humidity 0.5, wavelength 0.55 um).
+// 10 C, relative humidity 0.5, wavelength 0.55 um). ERFA's refraction model
+// is meant for altitudes above about 5 degrees and stops growing below 3, so
+// observed altitudes near and below the horizon are rough.
 #pragma once
 
 #include <optional>
