@@ -427,6 +427,28 @@ TEST_F(PlanList, EachOrderHoldsAndTheLimitTakesItsHead) {
   for (size_t i = 1; i < by_size.size(); ++i) ASSERT_GE(size(by_size[i - 1]), size(by_size[i]));
 }
 
+// The catalogue's sexagesimal texts read as the degrees they stand for,
+// including a declination of minus zero degrees.
+TEST_F(PlanList, PositionsReadFromTheCatalogueTexts) {
+  struct Case {
+    const char* name;
+    Target degrees;
+  } const cases[] = {
+      {"NGC 224", {(44.35 / 3600 + 42.0 / 60) * 15, 41 + 16.0 / 60 + 8.6 / 3600}},
+      {"NGC 1068", {(2 + 42.0 / 60 + 40.71 / 3600) * 15, -(47.8 / 3600)}},
+      {"IC 3", {(12.0 / 60 + 6.09 / 3600) * 15, -(24.0 / 60 + 54.8 / 3600)}},
+      {"NGC 2070", {(5 + 38.0 / 60 + 42.36 / 3600) * 15, -(69 + 6.0 / 60 + 3.2 / 3600)}},
+  };
+  for (const Case& c : cases) {
+    const catalog::Object o = Named(c.name);
+    SCOPED_TRACE(std::string(c.name) + " " + std::string(o.Ra()) + " " + std::string(o.Dec()));
+    const Visibility got = PlanObject(night_, o).visibility;
+    const Visibility want = night_.Plan(c.degrees);
+    EXPECT_NEAR(got.transit, want.transit, 0.01);
+    EXPECT_NEAR(got.transit_altitude_deg, want.transit_altitude_deg, 1e-6);
+  }
+}
+
 TEST(TypeCodes, WordsCodesAndGroups) {
   struct Case {
     const char* text;
