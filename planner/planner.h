@@ -54,7 +54,7 @@ struct NightFacts {
   UtcSeconds dusk = 0, dawn = 0;       // darkness; span.begin/end for kAllDay
   std::optional<UtcSeconds> sunset, sunrise;  // geometric, centre at 0 (the chart's x range)
   std::optional<UtcSeconds> moon_rise, moon_set;  // upper limb at -34', within darkness only
-  double moon_illumination_percent = 0;           // at the middle of darkness
+  double moon_illumination_percent = 0;           // geocentric, at the middle of darkness
   UtcSeconds Middle() const { return (dusk + dawn) / 2; }
 };
 
