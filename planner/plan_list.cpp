@@ -185,9 +185,10 @@ std::vector<PlannedObject> PlanCatalogue(const Night& night, const Filters& filt
       continue;
     if (filters.min_moon_distance_deg && !(v.moon_distance_deg >= *filters.min_moon_distance_deg))
       continue;
-    // The orders and their ties need these only for what is kept.
+    // Ties go to the brightest, so the magnitude is needed for what is kept;
+    // the size only for its own order.
     if (!filters.brighter_than) magnitude = Magnitude(o);
-    if (!filters.larger_than_arcmin) size = Number(o.MajorAxis());
+    if (!filters.larger_than_arcmin && sort == SortBy::kSize) size = Number(o.MajorAxis());
     kept.push_back({o, v, magnitude, size});
   }
   const auto before = [sort](const Candidate& a, const Candidate& b) { return Before(a, b, sort); };

@@ -15,8 +15,9 @@ namespace {
 constexpr double kDay = 86400;
 constexpr double kUnixEpochJd = 2440587.5;
 constexpr double kDeg = ERFA_DD2R;
-// eraApco13 is the costly call (nutation, Earth's ephemeris); between its
-// steps the Sun and Moon move too little for linear interpolation to show.
+// eraApco13 is the costly call (nutation, Earth's ephemeris). Between its
+// steps the Sun's direction is interpolated to well under a second of arc and
+// the Moon's to under half a minute (its parallax turns with the Earth).
 constexpr double kFrameStep = 3600;
 // Sun and Moon events are searched on this grid; extrema between samples
 // are refined, so an event is missed only when it lasts under a minute or so.
@@ -408,7 +409,9 @@ double Night::MinAltitudeDeg() const { return impl_->min_altitude_deg; }
 Visibility Night::Plan(const Target& target) const {
   const Impl& m = *impl_;
   Visibility v;
-  if (!m.valid || m.facts.darkness == NightFacts::Darkness::kNone) return v;
+  if (!m.valid || m.facts.darkness == NightFacts::Darkness::kNone ||
+      !std::isfinite(target.ra_deg) || !std::isfinite(target.dec_deg))
+    return v;
   const UtcSeconds dusk = m.facts.dusk, dawn = m.facts.dawn, middle = m.facts.Middle();
   const Frame& mid_frame = m.frames[m.mid_frame];
 
