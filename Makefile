@@ -9,6 +9,7 @@ FUZZ_SECONDS ?= 60
 RUN_PACKAGES = cmake g++ make pkg-config qt6-base-dev libgl-dev libjpeg62-turbo-dev \
                fonts-dejavu-core
 TEST_PACKAGES = googletest libgtest-dev libbenchmark-dev libx11-dev xvfb xdotool x11-utils \
+                python3-ephem \
                 imagemagick poppler-utils xclip time clang libclang-rt-14-dev
 
 # The Debian package, its checks, and the accessibility bus for the tests.
@@ -84,7 +85,7 @@ fuzz-build: deps-test
 
 # Each fuzz target for FUZZ_SECONDS (60 by default).
 fuzz: fuzz-build
-	for t in numbers query ini catalog csv; do \
+	for t in numbers query ini catalog csv position; do \
 	  fuzz/run_fuzz.sh $(FUZZ_BUILD)/fuzz/fuzz_$$t fuzz/corpus/$$t $(FUZZ_SECONDS) || exit 1; \
 	done
 
