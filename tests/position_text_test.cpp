@@ -89,7 +89,7 @@ const Pasted kPasted[] = {
 
 TEST(ReadPositionText, EverySourceFormGivesItsSixTextsAndAddress) {
   for (const Pasted& p : kPasted) {
-    const PositionTexts got = ReadPositionText(p.text);
+    const PastedPosition got = ReadPositionText(p.text);
     EXPECT_EQ(got.problem, "") << p.what;
     EXPECT_EQ(got.texts, p.texts) << p.what;
     EXPECT_EQ(ChartAddress(got.texts), kChart + "ra=" + p.ra + "&dec=" + p.dec +
@@ -150,7 +150,7 @@ TEST(ReadPositionText, RefusesWhatIsNoPositionAndSaysWhy) {
       {"10 45 \xe2\x88", "the text is not UTF-8", false},
   };
   for (const auto& c : cases) {
-    const PositionTexts got = ReadPositionText(c.text);
+    const PastedPosition got = ReadPositionText(c.text);
     EXPECT_EQ(got.problem, c.problem) << c.text;
     EXPECT_EQ(got.meant_as_position, c.meant) << c.text;
     EXPECT_EQ(got.texts, (std::array<std::string, 6>{})) << c.text;
@@ -177,7 +177,7 @@ TEST(ReadPositionText, WrittenThenReadGivesThePositionBack) {
     // Decimal degrees: within half the last written digit, in the written form.
     char text[160];
     std::snprintf(text, sizeof text, n % 2 ? "%.7f %+.7f" : "%.7f\u00b0, %.7f\u00b0", ra, dec);
-    PositionTexts got = ReadPositionText(text);
+    PastedPosition got = ReadPositionText(text);
     ASSERT_EQ(got.problem, "") << text;
     const std::string joined = got.texts[0] + " " + got.texts[1] + " " + got.texts[2] + " " +
                                got.texts[3] + " " + got.texts[4] + " " + got.texts[5];

@@ -8,7 +8,7 @@
 int main() {
   std::string text;
   while (std::getline(std::cin, text, '\0')) {
-    const nocturo::PositionTexts p = nocturo::ReadPositionText(text);
+    const nocturo::PastedPosition p = nocturo::ReadPositionText(text);
     if (!p.problem.empty()) {
       std::cout << "refused\t" << p.problem << '\n';
       continue;
