@@ -44,7 +44,7 @@ FramingResult ApplyFraming(const FramingTexts& camera, RunOptions& options) {
 }
 
 std::string FillPositionFromText(RunOptions& options, std::string_view text) {
-  PositionTexts found = ReadPositionText(text);
+  PastedPosition found = ReadPositionText(text);
   if (!found.problem.empty()) return found.problem;
   for (size_t k = 0; k < found.texts.size(); ++k) {
     options.Text(kPositionFields[k]) = std::move(found.texts[k]);

@@ -39,7 +39,7 @@ class Fields : public nocturo::QueryFields {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
-  const nocturo::PositionTexts p = nocturo::ReadPositionText(text);
+  const nocturo::PastedPosition p = nocturo::ReadPositionText(text);
   if (!p.problem.empty()) {
     Check(p.problem.find('\n') == std::string::npos, "a problem is one line");
     for (const std::string& t : p.texts) Check(t.empty(), "a refusal fills no field");
@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(dec >= -90 && dec <= 90, "Dec inside -90..90 degrees");
 
   const std::string again = t[0] + " " + t[1] + " " + t[2] + " " + t[3] + " " + t[4] + " " + t[5];
-  const nocturo::PositionTexts back = nocturo::ReadPositionText(again);
+  const nocturo::PastedPosition back = nocturo::ReadPositionText(again);
   Check(back.problem.empty() && back.texts == t, "the six texts read back as themselves");
   return 0;
 }

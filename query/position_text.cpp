@@ -344,14 +344,14 @@ std::string Printed(const char* format, Values... values) {
   return buf;
 }
 
-PositionTexts Refused(std::string problem, bool meant) {
-  PositionTexts r;
+PastedPosition Refused(std::string problem, bool meant) {
+  PastedPosition r;
   r.problem = std::move(problem);
   r.meant_as_position = meant;
   return r;
 }
 
-PositionTexts FromDecimal(const Number& ra, const Number& dec) {
+PastedPosition FromDecimal(const Number& ra, const Number& dec) {
   if (ra.mark != Mark::None && ra.mark != Mark::Hours && ra.mark != Mark::Degrees)
     return Refused("the RA '" + ra.text + "' is marked as " + MarkName(ra.mark), true);
   if (dec.mark != Mark::None && dec.mark != Mark::Degrees)
@@ -379,7 +379,7 @@ PositionTexts FromDecimal(const Number& ra, const Number& dec) {
   if (d.mantissa > 90 * Pow10(d.decimals))
     return Refused("a Dec beyond 90 degrees: " + dec.text, true);
 
-  PositionTexts p;
+  PastedPosition p;
   // Hundredths of a second of time; a value that rounds up to 24 h is 0 h.
   uint64_t cs = RoundedUnits(r, hours ? 360000 : 24000);
   if (cs >= 24ull * 360000) cs -= 24ull * 360000;
@@ -413,7 +413,7 @@ bool AnyDigitBut0(const std::string& text) {
   return false;
 }
 
-PositionTexts FromSexagesimal(const std::vector<Number>& n) {
+PastedPosition FromSexagesimal(const std::vector<Number>& n) {
   static const char* const kNames[6] = {"RA hours",    "RA minutes",  "RA seconds",
                                         "Dec degrees", "Dec minutes", "Dec seconds"};
   static const Mark kMarks[6] = {Mark::Hours,   Mark::Minutes, Mark::Seconds,
@@ -435,7 +435,7 @@ PositionTexts FromSexagesimal(const std::vector<Number>& n) {
   if (Whole(n[3].text) == 90 && (AnyDigitBut0(n[4].text) || AnyDigitBut0(n[5].text)))
     return Refused("a Dec beyond 90 degrees: " + n[3].text + " " + n[4].text + " " + n[5].text,
                    true);
-  PositionTexts p;
+  PastedPosition p;
   for (int k = 0; k < 6; ++k) p.texts[k] = n[k].text;
   if (p.texts[0][0] == '+') p.texts[0].erase(0, 1);
   return p;
@@ -443,7 +443,7 @@ PositionTexts FromSexagesimal(const std::vector<Number>& n) {
 
 }  // namespace
 
-PositionTexts ReadPositionText(std::string_view text) {
+PastedPosition ReadPositionText(std::string_view text) {
   std::string cleaned, problem;
   if (!Clean(text, cleaned, problem)) return Refused(problem, false);
   Tokens t = Tokenise(cleaned);

@@ -12,7 +12,7 @@ namespace nocturo {
 // The same shape as the catalogue's look-up, so that both fill the fields
 // through one path: `problem` empty and six texts (hours, minutes, seconds;
 // degrees, minutes, seconds), or a one-line problem and no texts.
-struct PositionTexts {
+struct PastedPosition {
   std::string problem;
   std::array<std::string, 6> texts;
   // Numbers and position marks only, at least two numbers: the text was
@@ -29,6 +29,6 @@ struct PositionTexts {
 // non-breaking blanks around the numbers. Sexagesimal input keeps its own
 // digits, so the address is the one those digits typed give; decimal input
 // is rounded to 0.01 s of time and 0.1" of arc.
-PositionTexts ReadPositionText(std::string_view text);
+PastedPosition ReadPositionText(std::string_view text);
 
 }  // namespace nocturo
