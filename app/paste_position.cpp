@@ -15,7 +15,7 @@ namespace {
 QString Sentence(const std::string& problem) {
   QString text = QString::fromStdString(problem);
   if (!text.isEmpty()) text[0] = text[0].toUpper();
-  return text + ".";
+  return text;
 }
 
 // Takes over Ctrl+V (and the other paste keys) and the "Paste" item of the
@@ -84,8 +84,8 @@ bool PastePosition(const PastePositionParts& parts, const QString& text, bool al
 
 void ShowPasteProblem(QWidget* window, const QString& problem) {
   auto* box = new QMessageBox(QMessageBox::Warning, "Paste Position",
-                              "The clipboard holds no position: " + problem, QMessageBox::Ok,
-                              window);
+                              "The clipboard holds no position.", QMessageBox::Ok, window);
+  box->setInformativeText(problem);
   box->setObjectName("PastePositionProblem");
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->open();

@@ -212,7 +212,7 @@ TEST_F(Pasting, OtherTextPastesAsItIsAndARefusedPositionChangesNothing) {
   PasteInto(1, "24 00 00 +10 00 00");
   EXPECT_EQ(fields_[1]->text(), "");
   EXPECT_TRUE(filled_.empty());
-  EXPECT_EQ(refused_, std::vector<std::string>{"RA hours of 24 or more: 24."});
+  EXPECT_EQ(refused_, std::vector<std::string>{"RA hours of 24 or more: 24"});
 }
 
 TEST_F(Pasting, TheContextMenusPasteDoesTheSame) {
@@ -237,7 +237,7 @@ TEST_F(Pasting, PastePositionSaysWhyEvenForOneNumber) {
   QApplication::clipboard()->setText("42");
   QTest::keyClick(&window_, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_EQ(refused_,
-            std::vector<std::string>{"One number is not a position, which needs an RA and a Dec."});
+            std::vector<std::string>{"One number is not a position, which needs an RA and a Dec"});
   QApplication::clipboard()->setText("J104503.6+134200");
   QTest::keyClick(fields_[4], Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
   ASSERT_EQ(filled_.size(), 1u);
