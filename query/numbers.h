@@ -48,6 +48,9 @@ float TextToSingle(std::string_view text);
 // Fixed-point text with four decimals ("+Inf", "-Inf", "Nan" aside).
 std::string FixedText(float x);
 
+// The same text appended to `to`, without a string of its own.
+void AppendFixedText(std::string& to, float x);
+
 // Rounds an extended value once to single; a finite value that rounds to
 // infinity is an overflow, a NaN an invalid operation.
 inline float RoundToSingle(long double x) {
