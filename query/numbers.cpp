@@ -44,17 +44,11 @@ constexpr uint64_t kExactWhole = (UINT64_MAX - 9) / 10;
 
 inline bool IsDigitByte(const char* p) { return static_cast<unsigned char>(*p - '0') < 10; }
 
-// Gathers the run of digits that starts at p into s; returns where it ends.
-const char* GatherDigits(NumberScan& s, const char* p, const char* end) {
+// Goes on gathering digits at extended precision once `whole` is full.
+[[gnu::noinline]] const char* GatherExtended(NumberScan& s, const char* p, const char* end) {
   if (!s.extended) {
-    uint64_t whole = s.whole;
-    for (; p != end && IsDigitByte(p) && whole <= kExactWhole; ++p) {
-      whole = whole * 10 + static_cast<uint64_t>(*p - '0');
-    }
-    s.whole = whole;
-    if (p == end || !IsDigitByte(p)) return p;
     s.extended = true;
-    s.mantissa = static_cast<long double>(whole);
+    s.mantissa = static_cast<long double>(s.whole);
   }
   for (; p != end && IsDigitByte(p); ++p) {
     // Two roundings, as on the FPU: the product, then the sum.
@@ -65,7 +59,25 @@ const char* GatherDigits(NumberScan& s, const char* p, const char* end) {
   return p;
 }
 
-NumberScan Scan(std::string_view t) {
+// Gathers the run of digits that starts at p into s; returns where it ends.
+[[gnu::always_inline]] inline const char* GatherDigits(NumberScan& s, const char* p,
+                                                       const char* end) {
+  if (!s.extended) {
+    uint64_t whole = s.whole;
+    for (; p != end && IsDigitByte(p); ++p) {
+      if (whole > kExactWhole) {
+        s.whole = whole;
+        return GatherExtended(s, p, end);
+      }
+      whole = whole * 10 + static_cast<uint64_t>(*p - '0');
+    }
+    s.whole = whole;
+    return p;
+  }
+  return GatherExtended(s, p, end);
+}
+
+[[gnu::always_inline]] inline NumberScan Scan(std::string_view t) {
   NumberScan s;
   const char* p = t.data();
   const char* const end = p + t.size();
