@@ -60,6 +60,14 @@ inline float RoundToSingle(long double x) {
   return f;
 }
 
+// Single-precision results of extended arithmetic on singles, as the FPU
+// gives them: each operation rounded to extended, the result once to single.
+// They throw as RoundToSingle does.
+float SumWithQuotient(float a, float b, float c);  // single(a + b / c)
+float QuotientTimes(float b, float c, float k);    // single(b / c * k)
+// single(a * b / c); a zero times an infinity is an invalid operation.
+float ProductOver(float a, float b, float c);
+
 // Multiplies (or, for negative k, divides) x by 10^|k|, |k| < 5120, applying
 // the power as its three table factors in order. Overflow throws.
 long double ScaleByPow10(long double x, int k);

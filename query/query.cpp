@@ -65,12 +65,11 @@ bool ComputeSkyPosition(QueryFields& form) {
   if (!IsIntegerText(Reading(form, Field::DecMin).text())) return false;
   if (!IsNumberText(Reading(form, Field::DecSec).text())) return false;
 
-  using L = long double;
   const float d = Single(form, Field::Deg);
   // A minus sign on a zero degrees entry still means south of the equator.
   const bool southern = std::signbit(d);
-  float v = RoundToSingle(std::fabs(L{d}) + L{Single(form, Field::DecMin)} / 60.0L);
-  v = RoundToSingle(L{Single(form, Field::DecSec)} / 3600.0L + L{v});
+  float v = SumWithQuotient(std::fabs(d), Single(form, Field::DecMin), 60.0f);
+  v = SumWithQuotient(v, Single(form, Field::DecSec), 3600.0f);
   if (southern) v = -v;
 
   form.ProcessPendingEvents();
@@ -78,10 +77,9 @@ bool ComputeSkyPosition(QueryFields& form) {
   AppendFixedText(DecText, v);
 
   float r = Single(form, Field::Hr);
-  r = RoundToSingle(L{Single(form, Field::RaMin)} / 60.0L + L{r});
-  r = RoundToSingle(L{Single(form, Field::RaSec)} / 3600.0L + L{r});
-  const L hours_fraction = L{r} / 24.0L;
-  r = RoundToSingle(hours_fraction * 360.0L);
+  r = SumWithQuotient(r, Single(form, Field::RaMin), 60.0f);
+  r = SumWithQuotient(r, Single(form, Field::RaSec), 3600.0f);
+  r = QuotientTimes(r, 24.0f, 360.0f);
   RaText.clear();
   AppendFixedText(RaText, r);
   return true;
@@ -118,11 +116,7 @@ std::string CheckSurveyInputs(QueryFields& form) {
 namespace {
 
 // width-or-height x scale / 3600, at extended precision, rounded once.
-float AngularSize(float pixels, float scale) {
-  const long double product = static_cast<long double>(pixels) * scale;
-  if (std::isnan(product)) throw FloatInvalidError();  // zero times infinity
-  return RoundToSingle(product / 3600.0L);
-}
+float AngularSize(float pixels, float scale) { return ProductOver(pixels, scale, 3600.0f); }
 
 void AssignSizePart(QueryFields& form, std::string& part) {
   const float width = Single(form, Field::ImageSize);

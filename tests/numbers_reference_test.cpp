@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 
@@ -168,10 +169,13 @@ TEST(TextToSingleAgainstReference, RandomNumberTexts) {
     }
     const int digits = static_cast<int>(rng() % 31);
     std::string m = RandomDigits(rng, digits);
-    if (rng() % 8 == 0) m.insert(0, std::string(rng() % 25, '0'));
+    if (rng() % 8 == 0) m = std::string(rng() % 25, '0') + m;
     const int point = static_cast<int>(rng() % (m.size() + 2)) - 1;  // -1: none
-    if (point >= 0) m.insert(static_cast<size_t>(point), ".");
-    t += m;
+    if (point >= 0) {
+      t += m.substr(0, static_cast<size_t>(point)) + "." + m.substr(static_cast<size_t>(point));
+    } else {
+      t += m;
+    }
     if (rng() % 2 == 0) {
       t += rng() % 2 ? 'e' : 'E';
       int e = exponents[rng() % std::size(exponents)] + static_cast<int>(rng() % 7) - 3;
@@ -189,7 +193,7 @@ TEST(TextToSingleAgainstReference, TextsNearHalfwayPoints) {
   char text[64];
   for (int i = 0; i < 1000000; ++i) {
     const float f = FromBits(static_cast<uint32_t>(rng() % 0x7F000000u) + 0x00800000u);
-    const double halfway = (static_cast<double>(f) + std::nextafter(f, 1e39f)) / 2;
+    const double halfway = (static_cast<double>(f) + std::nextafter(f, std::numeric_limits<float>::infinity())) / 2;
     const int digits = 12 + static_cast<int>(rng() % 6);
     std::snprintf(text, sizeof text, "%.*e", digits, halfway);
     std::string t = text;
@@ -213,6 +217,65 @@ TEST(TextToSingleAgainstReference, RandomTexts) {
     for (size_t k = 0; k < length; ++k) t.push_back(kAlphabet[rng() % (sizeof kAlphabet - 1)]);
     ExpectSame(t);
   }
+}
+
+// The sky position's and the angular size's arithmetic against the same
+// operations written on the FPU: random singles of the fields' ranges, and
+// sums aimed at the halfway points between singles, where a second rounding
+// could go the other way.
+float FpuSumWithQuotient(float a, float b, float c) {
+  using L = long double;
+  return reference::RoundToSingle(L{a} + L{b} / L{c});
+}
+float FpuQuotientTimes(float b, float c, float k) {
+  using L = long double;
+  const L quotient = L{b} / L{c};
+  return reference::RoundToSingle(quotient * L{k});
+}
+float FpuProductOver(float a, float b, float c) {
+  return reference::RoundToSingle(static_cast<long double>(a) * b / c);
+}
+
+TEST(ExtendedArithmeticAgainstTheFpu, RandomAndNearHalfwayOperands) {
+  std::mt19937_64 rng(60);
+  std::uniform_real_distribution<float> field(-400.0f, 400.0f);
+  const float divisors[] = {60.0f, 3600.0f, 24.0f};
+  int near_halfway = 0;
+  for (int i = 0; i < 3000000; ++i) {
+    float a = field(rng), b = field(rng);
+    const float c = divisors[rng() % 3];
+    if (i % 4 == 1) {  // integers, as typed in most fields
+      a = std::round(a);
+      b = std::round(b);
+    } else if (i % 4 == 2) {  // b / c lands a + b / c on a halfway point, give or take
+      const float f = std::round(a) + 0.5f;
+      const double halfway = (static_cast<double>(f) + std::nextafter(f, 1e30f)) / 2;
+      b = static_cast<float>((halfway - a) * c);
+      b = FromBits(Bits(b) + static_cast<uint32_t>(rng() % 5) - 2);
+      ++near_halfway;
+    }
+    ASSERT_EQ(Bits(SumWithQuotient(a, b, c)), Bits(FpuSumWithQuotient(a, b, c)))
+        << a << " + " << b << " / " << c;
+    ASSERT_EQ(Bits(QuotientTimes(b, c, 360.0f)), Bits(FpuQuotientTimes(b, c, 360.0f))) << b;
+    const float pixels = static_cast<float>(rng() % 5000), scale = std::fabs(field(rng)) / 40;
+    ASSERT_EQ(Bits(ProductOver(pixels, scale, 3600.0f)), Bits(FpuProductOver(pixels, scale, 3600.0f)))
+        << pixels << " * " << scale;
+  }
+  EXPECT_GT(near_halfway, 0);
+}
+
+TEST(ExtendedArithmeticAgainstTheFpu, ZerosInfinitiesAndOverflow) {
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  constexpr float kMax = std::numeric_limits<float>::max();
+  EXPECT_EQ(Bits(SumWithQuotient(0.0f, 0.0f, 60.0f)), Bits(0.0f));
+  EXPECT_EQ(Bits(SumWithQuotient(0.5f, -30.0f, 60.0f)), Bits(FpuSumWithQuotient(0.5f, -30.0f, 60.0f)));
+  EXPECT_EQ(SumWithQuotient(1.0f, kInf, 3600.0f), kInf);
+  EXPECT_THROW(SumWithQuotient(kMax, kMax, 1.0f), FloatOverflowError);
+  EXPECT_THROW(SumWithQuotient(kInf, -kInf, 60.0f), FloatInvalidError);
+  EXPECT_THROW(QuotientTimes(kMax, 24.0f, 360.0f), FloatOverflowError);
+  EXPECT_THROW(ProductOver(0.0f, kInf, 3600.0f), FloatInvalidError);
+  EXPECT_THROW(ProductOver(kMax, kMax, 3600.0f), FloatOverflowError);
+  EXPECT_EQ(Bits(ProductOver(-0.0f, 1.5f, 3600.0f)), Bits(-0.0f));
 }
 
 }  // namespace

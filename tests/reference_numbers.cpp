@@ -26,13 +26,6 @@ long double ScaleByPow10(long double x, int k) {
   return x;
 }
 
-float RoundToSingle(long double x) {
-  if (std::isnan(x)) throw FloatInvalidError();
-  const float f = static_cast<float>(x);
-  if (std::isinf(f) && !std::isinf(x)) throw FloatOverflowError();
-  return f;
-}
-
 constexpr int kScaleLimit = 5120;
 // Exponent digits beyond this only push the scale further past the limits.
 constexpr int64_t kExponentCap = 1'000'000'000;
@@ -123,6 +116,13 @@ long double ExtendedValue(const NumberScan& s) {
 }
 
 }  // namespace
+
+float RoundToSingle(long double x) {
+  if (std::isnan(x)) throw FloatInvalidError();
+  const float f = static_cast<float>(x);
+  if (std::isinf(f) && !std::isinf(x)) throw FloatOverflowError();
+  return f;
+}
 
 bool IsIntegerText(std::string_view t, int32_t* value) {
   const size_t n = t.size();
