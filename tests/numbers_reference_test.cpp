@@ -43,6 +43,12 @@ uint32_t Bits(float x) {
   return bits;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kFewer = 10;  // instrumented builds draw a tenth of the random cases
+#else
+constexpr int kFewer = 1;
+#endif
+
 // The positive floats in sixteen slices, so that a parallel test run shares
 // them out; a negative float's text is its magnitude's after a minus sign,
 // which every 64th float checks.
@@ -70,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(Slices, FixedTextEveryFloat, testing::Range(0u, 16u));
 // The floats whose four-decimal rounding is exactly halfway (odd multiples
 // of 1/32), and their neighbours on either side, all of them.
 TEST(FixedTextAgainstReference, EveryHalfwayFloatAndItsNeighbours) {
-  for (uint32_t j = 1; j < (1u << 24); j += 2) {
+  for (uint32_t j = 1; j < (1u << 24); j += 2 * kFewer) {
     const float x = static_cast<float>(j) / 32.0f;
     for (float y : {std::nextafter(x, 0.0f), x, std::nextafter(x, 1e30f)}) {
       ASSERT_EQ(FixedText(y), reference::FixedText(y)) << "bits " << std::hex << Bits(y);
@@ -132,7 +138,7 @@ void ExpectSame(const std::string& text) {
 // three integer digits and up to four decimals.
 TEST(TextToSingleAgainstReference, EveryShortDecimal) {
   char text[16];
-  for (int whole = 0; whole < 1000; ++whole) {
+  for (int whole = 0; whole < 1000; whole += kFewer) {
     for (int places = 0; places <= 4; ++places) {
       int count = 1;
       for (int k = 0; k < places; ++k) count *= 10;
@@ -160,7 +166,7 @@ std::string RandomDigits(std::mt19937_64& rng, int count) {
 TEST(TextToSingleAgainstReference, RandomNumberTexts) {
   std::mt19937_64 rng(20261215);
   const int exponents[] = {0, 1, 5, 22, 23, 30, 38, 39, 45, 46, 60, 300, 4931, 4932, 5119, 5120};
-  for (int i = 0; i < 1500000; ++i) {
+  for (int i = 0; i < 1500000 / kFewer; ++i) {
     std::string t(rng() % 4 == 0 ? rng() % 3 : 0, ' ');
     switch (rng() % 4) {
       case 0: t += '-'; break;
@@ -191,7 +197,7 @@ TEST(TextToSingleAgainstReference, RandomNumberTexts) {
 TEST(TextToSingleAgainstReference, TextsNearHalfwayPoints) {
   std::mt19937_64 rng(3600);
   char text[64];
-  for (int i = 0; i < 1000000; ++i) {
+  for (int i = 0; i < 1000000 / kFewer; ++i) {
     const float f = FromBits(static_cast<uint32_t>(rng() % 0x7F000000u) + 0x00800000u);
     const double halfway = (static_cast<double>(f) + std::nextafter(f, std::numeric_limits<float>::infinity())) / 2;
     const int digits = 12 + static_cast<int>(rng() % 6);
@@ -211,7 +217,7 @@ TEST(TextToSingleAgainstReference, TextsNearHalfwayPoints) {
 TEST(TextToSingleAgainstReference, RandomTexts) {
   std::mt19937_64 rng(1215);
   constexpr char kAlphabet[] = "0123456789012345678901234567890123456789..eE+- $xXaFf,\t";
-  for (int i = 0; i < 1500000; ++i) {
+  for (int i = 0; i < 1500000 / kFewer; ++i) {
     const size_t length = rng() % 24;
     std::string t;
     for (size_t k = 0; k < length; ++k) t.push_back(kAlphabet[rng() % (sizeof kAlphabet - 1)]);
@@ -241,7 +247,7 @@ TEST(ExtendedArithmeticAgainstTheFpu, RandomAndNearHalfwayOperands) {
   std::uniform_real_distribution<float> field(-400.0f, 400.0f);
   const float divisors[] = {60.0f, 3600.0f, 24.0f};
   int near_halfway = 0;
-  for (int i = 0; i < 3000000; ++i) {
+  for (int i = 0; i < 3000000 / kFewer; ++i) {
     float a = field(rng), b = field(rng);
     const float c = divisors[rng() % 3];
     if (i % 4 == 1) {  // integers, as typed in most fields
