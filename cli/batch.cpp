@@ -148,6 +148,7 @@ class Batch {
 
   std::vector<Column> columns_;
   RunOptions row_;
+  Result result_;
   std::string problem_;
   std::string scratch_;
   std::string last_filters_;  // empty: none read yet
@@ -414,7 +415,8 @@ int Batch::Run(ByteSource& source) {
       WriteRow("bad-row", problem_);
       continue;
     }
-    const Result result = Compose(row_);
+    ComposeInto(row_, result_);
+    const Result& result = result_;
     switch (result.status) {
       case Status::Ok:
         if (settings_.encoded) {

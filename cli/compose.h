@@ -38,6 +38,8 @@ struct Result {
 
 // Runs the window's Run code on the options.
 Result Compose(const RunOptions& options);
+// The same into `result`, whose text's storage serves run after run.
+void ComposeInto(const RunOptions& options, Result& result);
 
 // Hands a composed address to the desktop's opener. Empty when the opener
 // started, else the one line for stderr that says why it could not.
