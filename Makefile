@@ -9,7 +9,7 @@ FUZZ_SECONDS ?= 60
 RUN_PACKAGES = cmake g++ make pkg-config qt6-base-dev libgl-dev libjpeg62-turbo-dev \
                fonts-dejavu-core liberfa-dev
 TEST_PACKAGES = googletest libgtest-dev libbenchmark-dev libx11-dev xvfb xdotool x11-utils \
-                imagemagick poppler-utils xclip time clang libclang-rt-14-dev python3-ephem
+                imagemagick poppler-utils xclip time clang libclang-rt-14-dev python3-ephem python3
 
 # The Debian package, its checks, and the accessibility bus for the tests.
 PACKAGE_TOOLS = dpkg-dev fakeroot lintian desktop-file-utils appstream man-db \
@@ -54,8 +54,10 @@ deps-test: deps
 configure: deps
 	$(call configure_in,$(BUILD),-DCMAKE_BUILD_TYPE=Release)
 
+# Only what running needs: the two programs and the guide; the tests and
+# benchmarks are built by `make test`.
 build: configure
-	cmake --build $(BUILD) -j$(JOBS)
+	cmake --build $(BUILD) -j$(JOBS) --target nocturo nocturo-url nocturo_guide
 
 run: build
 	./$(BUILD)/nocturo
@@ -84,7 +86,7 @@ fuzz-build: deps-test
 
 # Each fuzz target for FUZZ_SECONDS (60 by default).
 fuzz: fuzz-build
-	for t in numbers query ini catalog csv; do \
+	for t in numbers query ini catalog csv position; do \
 	  fuzz/run_fuzz.sh $(FUZZ_BUILD)/fuzz/fuzz_$$t fuzz/corpus/$$t $(FUZZ_SECONDS) || exit 1; \
 	done
 

@@ -97,8 +97,9 @@ int main(int argc, char** argv) {
   start = CpuSeconds();
   size_t length = 0;
   const unsigned long long composed = std::max<unsigned long long>(rows, 1000000);
+  Result r;  // as the list run keeps it, its storage reused
   for (unsigned long long i = 0; i < composed; ++i) {
-    const Result r = Compose(sample[i % sample.size()]);
+    ComposeInto(sample[i % sample.size()], r);
     length += r.text.size();
   }
   const double composing = CpuSeconds() - start;

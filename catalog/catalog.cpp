@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
+#include <mutex>
 
 #include "normalise.h"
 #include "tables.h"
@@ -12,25 +14,195 @@ namespace {
 
 namespace t = tables;
 
-const char* KeyText(uint32_t row) { return t::kKeyPool + t::kKeys[row].key; }
-uint32_t KeyObject(uint32_t row) { return t::kKeys[row].packed & ((1u << t::kObjectBits) - 1); }
-bool KeyIsDesignation(uint32_t row) { return t::kKeys[row].packed & t::kDesignationBit; }
-uint32_t KeyName(uint32_t row) { return t::kKeys[row].packed >> t::kNameShift; }
-std::string_view NameText(uint32_t name) { return t::kPool + (t::kNames[name] & t::kOffsetMask); }
+uint32_t KeyObject(uint32_t row) { return t::kKeys[row] & ((1u << t::kObjectBits) - 1); }
+uint32_t KeyOrdinal(uint32_t row) {
+  return (t::kKeys[row] >> t::kOrdinalShift) & ((1u << t::kOrdinalBits) - 1);
+}
+bool KeyIsDesignation(uint32_t row) { return t::kKeys[row] & t::kDesignationBit; }
+bool KeyRepeats(uint32_t row) { return t::kKeys[row] & t::kSameKeyBit; }
+
+// What each code stands for: a character for itself, a token for all the
+// characters it expands to, worked out once, each in a slot of fixed size
+// so that it is copied whole.
+class Expansions {
+ public:
+  static const Expansions& Get() {
+    static const Expansions expansions;
+    return expansions;
+  }
+  const char* Slot(uint8_t code) const { return slot_[code]; }
+  size_t Length(uint8_t code) const { return length_[code]; }
+
+ private:
+  Expansions() {
+    for (int code = 0; code < 256; ++code) {
+      std::string text;
+      Expand(static_cast<uint8_t>(code), text);
+      std::memcpy(slot_[code], text.data(), std::min(text.size(), t::kLongestToken));
+      length_[code] = static_cast<uint8_t>(std::min(text.size(), t::kLongestToken));
+    }
+  }
+  static void Expand(uint8_t code, std::string& text) {
+    if (t::kTokens[code][0] == 0) {
+      text.push_back(static_cast<char>(code));
+      return;
+    }
+    Expand(t::kTokens[code][0], text);
+    Expand(t::kTokens[code][1], text);
+  }
+  char slot_[256][t::kLongestToken] = {};
+  uint8_t length_[256];
+};
+
+// Where the coded text from p ends: at the next separator, or at `end`.
+const uint8_t* TextEnd(const uint8_t* p, const uint8_t* end) {
+  while (p != end && *p >= t::kNameMark + t::kNameKinds) ++p;
+  return p;
+}
+
+// Writes the characters of coded text [p, stop) at o, which has room for
+// kLongestToken characters per code; returns the end.
+char* DecodeTo(const uint8_t* p, const uint8_t* stop, char* o) {
+  const Expansions& expansions = Expansions::Get();
+  for (; p != stop; ++p) {
+    const uint8_t code = *p;
+    if (code == t::kEscape) {
+      *o++ = static_cast<char>(*++p);
+      continue;
+    }
+    std::memcpy(o, expansions.Slot(code), t::kLongestToken);
+    o += expansions.Length(code);
+  }
+  return o;
+}
+
+// Appends the characters that coded text [p, end) stands for, up to the
+// first separator; returns where it stopped.
+const uint8_t* Decode(const uint8_t* p, const uint8_t* end, std::string& out) {
+  const uint8_t* const stop = TextEnd(p, end);
+  const size_t at = out.size();
+  out.resize(at + static_cast<size_t>(stop - p) * t::kLongestToken);
+  out.resize(static_cast<size_t>(DecodeTo(p, stop, out.data() + at) - out.data()));
+  return stop;
+}
+
+constexpr int kRecordFields = 10;
+
+// An object's texts as plain characters, made the first time they are
+// asked for and kept until the program ends: the ten record texts, then
+// the names, each ending in a NUL and each name after its kind plus
+// kNameMark; and where each starts, and where the last one ends.
+struct ObjectTexts {
+  std::string plain;
+  std::vector<uint32_t> starts;
+
+  std::string_view Text(size_t k) const {
+    return std::string_view(plain.data() + starts[k], starts[k + 1] - starts[k] - 1);
+  }
+  size_t NameCount() const { return starts.size() - 1 - kRecordFields; }
+  std::string_view Name(size_t k) const { return Text(kRecordFields + k).substr(1); }
+  uint8_t NameKind(size_t k) const {
+    return static_cast<uint8_t>(plain[starts[kRecordFields + k]] - t::kNameMark);
+  }
+};
+
+const ObjectTexts& Texts(uint32_t object) {
+  static std::atomic<const ObjectTexts*>* const made =
+      new std::atomic<const ObjectTexts*>[t::kObjectCount]();
+  static std::mutex making;
+  const ObjectTexts* texts = made[object].load(std::memory_order_acquire);
+  if (texts) return *texts;
+  std::lock_guard<std::mutex> lock(making);
+  texts = made[object].load(std::memory_order_relaxed);
+  if (texts) return *texts;
+  auto* m = new ObjectTexts;
+  const uint8_t* p = t::kPool + t::kObjects[object];
+  const uint8_t* const end = t::kPool + t::kObjects[object + 1];
+  m->starts.push_back(0);
+  while (p != end) {
+    if (*p >= t::kNameMark && *p < t::kNameMark + t::kNameKinds) m->plain.push_back(static_cast<char>(*p++));
+    p = Decode(p, end, m->plain);
+    m->plain.push_back('\0');
+    m->starts.push_back(static_cast<uint32_t>(m->plain.size()));
+    if (p != end && *p == t::kFieldEnd) ++p;
+  }
+  made[object].store(m, std::memory_order_release);
+  return *m;
+}
+
+// The text of the name a key row was made from.
+std::string_view NameText(uint32_t row) { return Texts(KeyObject(row)).Name(KeyOrdinal(row)); }
+
+// The key rows in order, each with its key made once, for the look-ups
+// that go through all of them.
+class KeyList {
+ public:
+  static const KeyList& Get() {
+    static const KeyList list;
+    return list;
+  }
+  const char* Text(uint32_t row) const { return text_.data() + at_[row]; }
+
+ private:
+  KeyList() {
+    // Every name's key, object by object, straight from the codes.
+    std::vector<uint32_t> first_name(t::kObjectCount + 1);
+    std::vector<uint32_t> name_key;
+    name_key.reserve(t::kNameCount);
+    std::string plain;
+    text_.reserve(size_t{1} << 20);
+    for (uint32_t i = 0; i < t::kObjectCount; ++i) {
+      first_name[i] = static_cast<uint32_t>(name_key.size());
+      const uint8_t* p = t::kPool + t::kObjects[i];
+      const uint8_t* const end = t::kPool + t::kObjects[i + 1];
+      // Only characters above ASCII are escaped: no separator follows one.
+      for (int k = 0; k < kRecordFields; ++k) p = std::find(p, end, t::kFieldEnd) + 1;
+      while (p != end) {
+        const uint8_t* const stop = TextEnd(p + 1, end);  // past the kind
+        const size_t room = static_cast<size_t>(stop - p) * t::kLongestToken;
+        if (plain.size() < room) plain.resize(room);
+        const std::string_view name(plain.data(),
+                                    static_cast<size_t>(DecodeTo(p + 1, stop, plain.data()) - plain.data()));
+        p = stop;
+        name_key.push_back(static_cast<uint32_t>(text_.size()));
+        const size_t at = text_.size();
+        text_.resize(at + name.size() + 1);
+        text_.resize(at + NormaliseName(name, text_.data() + at));
+        text_.push_back('\0');
+      }
+    }
+    at_.resize(t::kKeyCount);
+    for (uint32_t row = 0; row < t::kKeyCount; ++row) {
+      at_[row] = name_key[first_name[KeyObject(row)] + KeyOrdinal(row)];
+    }
+  }
+  std::string text_;
+  std::vector<uint32_t> at_;
+};
+
+// The first row whose key is `key`, or kKeyCount.
+uint32_t FindKey(const std::string& key) {
+  const uint32_t hash = t::KeyHash(key);
+  const uint32_t bucket = t::KeyBucket(hash);
+  const uint32_t tag = t::KeyTag(hash);
+  for (uint32_t i = t::kBuckets[bucket]; i < t::kBuckets[bucket + 1]; ++i) {
+    const uint32_t entry = t::kKeyIndex[i];
+    if (entry >> t::kRowBits != tag) continue;
+    const uint32_t row = entry & t::kRowMask;
+    thread_local std::string normalised;
+    NormaliseName(NameText(row), normalised);
+    if (normalised == key) return row;
+  }
+  return t::kKeyCount;
+}
 
 // The rows whose key is `key`, designations first.
 std::pair<uint32_t, uint32_t> KeyRange(const std::string& key) {
-  uint32_t lo = 0, hi = t::kKeyCount;
-  while (lo < hi) {
-    const uint32_t mid = lo + (hi - lo) / 2;
-    if (std::strcmp(KeyText(mid), key.c_str()) < 0) lo = mid + 1; else hi = mid;
-  }
-  uint32_t end = lo;
-  while (end < t::kKeyCount && t::kKeys[end].key == t::kKeys[lo].key &&
-         std::strcmp(KeyText(end), key.c_str()) == 0) {
-    ++end;
-  }
-  return {lo, end};
+  const uint32_t first = FindKey(key);
+  if (first == t::kKeyCount) return {0, 0};
+  uint32_t end = first + 1;
+  while (end < t::kKeyCount && KeyRepeats(end)) ++end;
+  return {first, end};
 }
 
 constexpr size_t kLongestSuggestable = 64;
@@ -138,11 +310,7 @@ constexpr TypeName kTypeNames[] = {
 
 }  // namespace
 
-std::string_view Object::Field(int n) const {
-  const char* p = t::kPool + t::kObjects[index_].record;
-  for (int k = 0; k < n; ++k) p += std::strlen(p) + 1;
-  return p;
-}
+std::string_view Object::Field(int n) const { return Texts(index_).Text(static_cast<size_t>(n)); }
 
 std::string_view Object::Name() const { return Field(0); }
 std::string_view Object::Type() const { return Field(1); }
@@ -156,9 +324,11 @@ std::string_view Object::VMagnitude() const { return Field(8); }
 std::string_view Object::Messier() const { return Field(9); }
 
 std::vector<Object::NamedAs> Object::Names() const {
+  const ObjectTexts& texts = Texts(index_);
   std::vector<NamedAs> names;
-  for (uint32_t n = t::kObjects[index_].names_begin; n < t::kObjects[index_ + 1].names_begin; ++n) {
-    names.push_back({static_cast<NameKind>(t::kNames[n] >> t::kKindShift), NameText(n)});
+  names.reserve(texts.NameCount());
+  for (size_t k = 0; k < texts.NameCount(); ++k) {
+    names.push_back({static_cast<NameKind>(texts.NameKind(k)), texts.Name(k)});
   }
   return names;
 }
@@ -174,14 +344,15 @@ uint32_t ObjectCount() { return t::kObjectCount; }
 
 Resolution Resolve(std::string_view name) {
   Resolution r;
-  const std::string key = NormaliseName(name);
+  thread_local std::string key;  // its storage serves look-up after look-up
+  NormaliseName(name, key);
   const auto [begin, end] = key.empty() ? std::pair<uint32_t, uint32_t>{0, 0} : KeyRange(key);
   if (begin == end) {
     r.outcome = Resolution::Outcome::Unknown;
     r.suggestions = Suggest(name);
     return r;
   }
-  r.matched = NameText(KeyName(begin));
+  r.matched = NameText(begin);
   // A designation is one object's alone; other names may be shared.
   const uint32_t last = KeyIsDesignation(begin) ? begin + 1 : end;
   for (uint32_t row = begin; row < last; ++row) r.objects.emplace_back(KeyObject(row));
@@ -211,9 +382,10 @@ std::vector<std::string_view> Suggest(std::string_view name, size_t limit) {
   };
   std::vector<Candidate> best;  // sorted, one per object, at most `limit`
   Distances distances(key);
+  const KeyList& keys = KeyList::Get();
   for (uint32_t row = 0; row < t::kKeyCount; ++row) {
-    if (row > 0 && t::kKeys[row].key == t::kKeys[row - 1].key) continue;
-    const std::string_view candidate = KeyText(row);
+    if (KeyRepeats(row)) continue;
+    const std::string_view candidate = keys.Text(row);
     const int limit_now = best.size() < limit ? most : best.back().distance;
     if (candidate.size() + limit_now < key.size()) continue;
     const int d = distances.To(candidate.data(), limit_now);
@@ -229,7 +401,7 @@ std::vector<std::string_view> Suggest(std::string_view name, size_t limit) {
     if (best.size() > limit) best.pop_back();
   }
   std::vector<std::string_view> names;
-  for (const auto& c : best) names.push_back(NameText(KeyName(c.row)));
+  for (const auto& c : best) names.push_back(NameText(c.row));
   return names;
 }
 
@@ -243,9 +415,10 @@ std::vector<FindMatch> Find(std::string_view text, size_t limit) {
   std::vector<Best> best(t::kObjectCount);
   int rank = 3;
   size_t length = 0;
+  const KeyList& keys = KeyList::Get();
   for (uint32_t row = 0; row < t::kKeyCount; ++row) {
-    if (row == 0 || t::kKeys[row].key != t::kKeys[row - 1].key) {
-      const char* candidate = KeyText(row);
+    if (!KeyRepeats(row)) {
+      const char* candidate = keys.Text(row);
       length = std::strlen(candidate);
       const char* at = std::strstr(candidate, key.c_str());
       rank = !at ? 3 : at != candidate ? 2 : length == key.size() ? 0 : 1;
@@ -319,7 +492,10 @@ PositionLookUp LookUpPosition(std::string_view name) {
 std::vector<std::string_view> AllNames() {
   std::vector<std::string_view> names;
   names.reserve(t::kNameCount);
-  for (uint32_t n = 0; n < t::kNameCount; ++n) names.push_back(NameText(n));
+  for (uint32_t i = 0; i < t::kObjectCount; ++i) {
+    const ObjectTexts& texts = Texts(i);
+    for (size_t k = 0; k < texts.NameCount(); ++k) names.push_back(texts.Name(k));
+  }
   std::sort(names.begin(), names.end());
   names.erase(std::unique(names.begin(), names.end()), names.end());
   return names;

@@ -12,5 +12,10 @@ namespace nocturo::catalog {
 // they matter); "Messier", "Caldwell", "Melotte" and "Collinder" before a
 // number shortened to M, C, Mel and Cl. "m 031" and "Messier31" both give "M31".
 std::string NormaliseName(std::string_view name);
+// The same into `out`, whose storage serves call after call.
+void NormaliseName(std::string_view name, std::string& out);
+// The same at `out`, which has room for name.size() characters; returns
+// the length.
+size_t NormaliseName(std::string_view name, char* out);
 
 }  // namespace nocturo::catalog

@@ -32,14 +32,20 @@ class OptionFields : public QueryFields {
 
 }  // namespace
 
-Result Compose(const RunOptions& options) {
+void ComposeInto(const RunOptions& options, Result& result) {
   OptionFields fields(options);
   try {
-    QueryOutcome outcome = RunQuery(fields, options.separate_images);
-    return {outcome.ok ? Status::Ok : Status::InputError, std::move(outcome.text)};
+    const bool ok = RunQueryInto(fields, options.separate_images, result.text);
+    result.status = ok ? Status::Ok : Status::InputError;
   } catch (const FloatingPointError& failure) {
-    return {Status::FloatError, ErrorReportText(failure.what())};
+    result = {Status::FloatError, ErrorReportText(failure.what())};
   }
+}
+
+Result Compose(const RunOptions& options) {
+  Result result;
+  ComposeInto(options, result);
+  return result;
 }
 
 std::string OpenAddress(const std::string& address) {

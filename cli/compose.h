@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "paste_options.h"
 #include "query/query.h"
 
 namespace nocturo::cli {
@@ -22,6 +23,8 @@ struct RunOptions {
   std::array<std::string, kFieldCount> texts;  // indexed by Field; empty when not given
   std::array<bool, kFilterCount> checked{};
   bool separate_images = true;
+  // Lists only: the command line's camera, framed again for each row.
+  FramingTexts framing;
 
   std::string& Text(Field f) { return texts[static_cast<int>(f)]; }
 };
@@ -35,6 +38,8 @@ struct Result {
 
 // Runs the window's Run code on the options.
 Result Compose(const RunOptions& options);
+// The same into `result`, whose text's storage serves run after run.
+void ComposeInto(const RunOptions& options, Result& result);
 
 // Hands a composed address to the desktop's opener. Empty when the opener
 // started, else the one line for stderr that says why it could not.

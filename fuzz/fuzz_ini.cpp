@@ -41,6 +41,15 @@ std::vector<std::string> Lines(const std::string& text) {
   return out;
 }
 
+// A byte-order mark at the start belongs to no line: the file keeps it and
+// its first line follows it, whatever that line becomes.
+bool TakeMark(std::string& text) {
+  static const std::string kMark = "\xEF\xBB\xBF";
+  if (text.compare(0, kMark.size(), kMark) != 0) return false;
+  text.erase(0, kMark.size());
+  return true;
+}
+
 std::string WithoutEnd(std::string line) {
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
   return line;
@@ -83,7 +92,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The write replaced one line, inserted one, or appended a section and a
   // key; every other line is there with its own line end.
-  const std::vector<std::string> before = Lines(contents), after = Lines(Slurp(path));
+  std::string old_text = contents, new_text = Slurp(path);
+  const bool had_mark = TakeMark(old_text);
+  Check(TakeMark(new_text) == had_mark, "a byte-order mark is kept, never added");
+  const std::vector<std::string> before = Lines(old_text), after = Lines(new_text);
   Check(after.size() >= before.size() && after.size() <= before.size() + 2, "line count");
   const size_t added = after.size() - before.size();
   size_t p = 0;

@@ -44,17 +44,11 @@ constexpr uint64_t kExactWhole = (UINT64_MAX - 9) / 10;
 
 inline bool IsDigitByte(const char* p) { return static_cast<unsigned char>(*p - '0') < 10; }
 
-// Gathers the run of digits that starts at p into s; returns where it ends.
-const char* GatherDigits(NumberScan& s, const char* p, const char* end) {
+// Goes on gathering digits at extended precision once `whole` is full.
+[[gnu::noinline]] const char* GatherExtended(NumberScan& s, const char* p, const char* end) {
   if (!s.extended) {
-    uint64_t whole = s.whole;
-    for (; p != end && IsDigitByte(p) && whole <= kExactWhole; ++p) {
-      whole = whole * 10 + static_cast<uint64_t>(*p - '0');
-    }
-    s.whole = whole;
-    if (p == end || !IsDigitByte(p)) return p;
     s.extended = true;
-    s.mantissa = static_cast<long double>(whole);
+    s.mantissa = static_cast<long double>(s.whole);
   }
   for (; p != end && IsDigitByte(p); ++p) {
     // Two roundings, as on the FPU: the product, then the sum.
@@ -65,7 +59,25 @@ const char* GatherDigits(NumberScan& s, const char* p, const char* end) {
   return p;
 }
 
-NumberScan Scan(std::string_view t) {
+// Gathers the run of digits that starts at p into s; returns where it ends.
+[[gnu::always_inline]] inline const char* GatherDigits(NumberScan& s, const char* p,
+                                                       const char* end) {
+  if (!s.extended) {
+    uint64_t whole = s.whole;
+    for (; p != end && IsDigitByte(p); ++p) {
+      if (whole > kExactWhole) {
+        s.whole = whole;
+        return GatherExtended(s, p, end);
+      }
+      whole = whole * 10 + static_cast<uint64_t>(*p - '0');
+    }
+    s.whole = whole;
+    return p;
+  }
+  return GatherExtended(s, p, end);
+}
+
+[[gnu::always_inline]] inline NumberScan Scan(std::string_view t) {
   NumberScan s;
   const char* p = t.data();
   const char* const end = p + t.size();
@@ -162,6 +174,74 @@ long double ScaleByPow10(long double x, int k) {
   return x;
 }
 
+namespace {
+
+// The single that v rounds to, when every value within err of v rounds to it
+// as well; false for zero (whose sign could differ), for the largest single
+// (next to overflow) and beyond.
+inline bool SingleNear(double v, double err, float* out) {
+  const float f = static_cast<float>(v);
+  uint32_t bits;
+  std::memcpy(&bits, &f, sizeof bits);
+  const uint32_t magnitude = bits & 0x7FFFFFFFu;
+  if (magnitude == 0 || magnitude >= 0x7F7FFFFFu) return false;
+  const uint32_t below_bits = magnitude - 1, above_bits = magnitude + 1;
+  float below, above, m;
+  std::memcpy(&below, &below_bits, sizeof below);
+  std::memcpy(&above, &above_bits, sizeof above);
+  std::memcpy(&m, &magnitude, sizeof m);
+  // Halfway points between singles are exact in double.
+  const double low = (static_cast<double>(m) + below) * 0.5;
+  const double high = (static_cast<double>(m) + above) * 0.5;
+  const double a = std::fabs(v);
+  if (a - err <= low || a + err >= high) return false;
+  *out = f;
+  return true;
+}
+
+// Bounds on how far the double results below may lie from the extended
+// ones: each double operation strays by at most 2^-53 of its result, each
+// extended one by 2^-64; twice that leaves room for the check's own sums.
+constexpr double kDoubleSlack = 0x1p-50;
+
+bool Finite(float x) { return std::isfinite(x); }
+
+}  // namespace
+
+float SumWithQuotient(float a, float b, float c) {
+  if (Finite(a) && Finite(b) && Finite(c) && c != 0.0f) {
+    const double q = static_cast<double>(b) / c;
+    const double s = a + q;
+    float f;
+    if (SingleNear(s, (std::fabs(q) + std::fabs(s)) * kDoubleSlack, &f)) return f;
+  }
+  using L = long double;
+  return RoundToSingle(L{a} + L{b} / L{c});
+}
+
+float QuotientTimes(float b, float c, float k) {
+  if (Finite(b) && Finite(c) && Finite(k) && c != 0.0f) {
+    const double p = static_cast<double>(b) / c * k;
+    float f;
+    if (SingleNear(p, std::fabs(p) * kDoubleSlack, &f)) return f;
+  }
+  using L = long double;
+  const L quotient = L{b} / L{c};
+  return RoundToSingle(quotient * L{k});
+}
+
+float ProductOver(float a, float b, float c) {
+  if (Finite(a) && Finite(b) && Finite(c) && c != 0.0f) {
+    // The product of two singles is exact in both formats.
+    const double q = static_cast<double>(a) * b / c;
+    float f;
+    if (SingleNear(q, std::fabs(q) * kDoubleSlack, &f)) return f;
+  }
+  const long double product = static_cast<long double>(a) * b;
+  if (std::isnan(product)) throw FloatInvalidError();  // zero times infinity
+  return RoundToSingle(product / c);
+}
+
 bool IsIntegerText(std::string_view t, int32_t* value) {
   const size_t n = t.size();
   size_t i = 0;
@@ -218,12 +298,59 @@ bool IsNumberText(std::string_view text) {
   return true;
 }
 
+namespace {
+
+constexpr double kPow10Double[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr int kDoubleExactPowers = 22;  // 10^22 is the last power a double holds
+constexpr uint64_t kDoubleExactWhole = uint64_t{1} << 53;
+
+// The single-precision value of whole * 10^scale (negated when asked) when
+// doubles give the same bits as the extended steps, else nothing.
+//
+// A product below 2^53 is exact in both formats and rounds to single once.
+// A quotient of exact operands is rounded once to 53 bits and once to 64;
+// either lies within half its own unit of the true value, so unless the
+// double lies within one of its units of a halfway point between two
+// singles, both fall on the same side of it and round to the same single.
+inline bool SingleByDoubles(uint64_t whole, int64_t scale, bool negative, float* out) {
+  if (whole >= kDoubleExactWhole || scale < -kDoubleExactPowers || scale > kDoubleExactPowers) {
+    return false;
+  }
+  const double d = static_cast<double>(whole);
+  double v;
+  if (scale >= 0) {
+    v = d * kPow10Double[scale];
+    if (v >= static_cast<double>(kDoubleExactWhole)) return false;
+  } else {
+    v = d / kPow10Double[-scale];
+    uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    // The 29 bits a single drops; 2^28 is the halfway point.
+    const uint64_t dropped = bits & ((uint64_t{1} << 29) - 1);
+    const uint64_t half = uint64_t{1} << 28;
+    if (dropped - (half - 1) <= 2) return false;
+  }
+  const float f = static_cast<float>(v);
+  *out = negative ? -f : f;
+  return true;
+}
+
+}  // namespace
+
 float TextToSingle(std::string_view text) {
   const NumberScan s = Scan(text);
   if (!s.valid) {
-    // Only the mantissa digits read so far count: no sign, no scale.
+    // Only the mantissa digits read so far count: no sign, no scale. Below
+    // 2^64 the extended value is the whole number itself.
+    if (!s.extended) return static_cast<float>(s.whole);
     if (s.mantissa_overflow) throw FloatOverflowError();
     return RoundToSingle(s.Mantissa());
+  }
+  float f;
+  if (!s.extended && SingleByDoubles(s.whole, s.exponent - s.fraction_digits, s.negative, &f)) {
+    return f;
   }
   return RoundToSingle(ExtendedValue(s));
 }
@@ -277,6 +404,8 @@ void RoundUpDigits(char* d, int count) {
 
 }  // namespace
 
+namespace {
+
 // n / 10^k for k = 0..12, the divisor a constant in each case so that the
 // compiler multiplies instead of dividing.
 uint64_t DividedByPow10(uint64_t n, int k) {
@@ -297,18 +426,9 @@ uint64_t DividedByPow10(uint64_t n, int k) {
   }
 }
 
-// Steps 6 and 7 on the digit string D of N when it reaches to the fourth
-// decimal (e <= 13), done on N as a number: the places down to the fourth
-// decimal, plus one when the first place cut off holds 5 or more.
-std::string FixedFromWhole(char* out, size_t len, uint64_t N, int e) {
-  const int count = e + 6;  // places from D's first digit to the fourth decimal
-  uint64_t kept = N;
-  if (count < 19) {
-    const uint64_t with_next = DividedByPow10(N, 18 - count);
-    kept = with_next / 10 + (with_next % 10 >= 5 ? 1 : 0);
-  }
-  // D's first digit is 0 or 1 and the next one, for e above 0, is not 0:
-  // the integer digits are those of the whole part without leading zeros.
+// The whole part without leading zeros (a single 0 for none), a point and
+// the four decimals of kept = value * 10^4; returns the end.
+char* WriteKept(char* out, uint64_t kept) {
   uint64_t whole = kept / 10000;
   const uint32_t decimals = static_cast<uint32_t>(kept % 10000);
   char integer[24];
@@ -317,21 +437,67 @@ std::string FixedFromWhole(char* out, size_t len, uint64_t N, int e) {
     integer[n++] = static_cast<char>('0' + whole % 10);
     whole /= 10;
   } while (whole != 0);
-  while (n > 0) out[len++] = integer[--n];
-  out[len++] = '.';
-  WriteDigits(decimals, out + len, 4);
-  return std::string(out, len + 4);
+  while (n > 0) *out++ = integer[--n];
+  *out++ = '.';
+  WriteDigits(decimals, out, 4);
+  return out + 4;
 }
 
-std::string FixedText(float x) {
-  if (std::isinf(x)) return x > 0 ? "+Inf" : "-Inf";
-  if (std::isnan(x)) return "Nan";
+// Below 2^41 the four decimals follow from the float's exact value x * 10^4
+// = P / 2^s. The extended steps stray from it by less than one unit of N,
+// which is at most 10^-13 of a unit of the fourth decimal below 10 and
+// x * 10^-17 of one above; that is less than 2^-s here, and less than half
+// a unit where x * 10^4 is whole. So they round as the exact value does,
+// save where it is exactly halfway, which is left to them.
+constexpr uint32_t kExactLimitBits = (127u + 41u) << 23;  // 2^41
 
-  // Built on the stack: most texts fit the string's own small buffer.
-  char out[64];
-  size_t len = 0;
-  if (std::signbit(x)) out[len++] = '-';
+// kept = x * 10^4 rounded half up, from the exact value; false when the
+// extended steps must decide.
+inline bool KeptFromExact(uint32_t magnitude_bits, uint64_t* kept) {
+  const uint32_t exponent = magnitude_bits >> 23;
+  uint64_t p = magnitude_bits & 0x7FFFFFu;
+  int e2;  // x = p * 2^e2
+  if (exponent == 0) {
+    e2 = -149;
+  } else {
+    p |= 0x800000u;
+    e2 = static_cast<int>(exponent) - 150;
+  }
+  p *= 10000;  // below 2^38
+  if (e2 >= 0) {
+    *kept = p << e2;
+    return true;
+  }
+  const int s = -e2;
+  if (s >= 40) {  // below a quarter of the fourth decimal's unit
+    *kept = 0;
+    return true;
+  }
+  const uint64_t fraction = p & ((uint64_t{1} << s) - 1);
+  const uint64_t half = uint64_t{1} << (s - 1);
+  if (fraction == half) return false;
+  *kept = (p >> s) + (fraction > half ? 1 : 0);
+  return true;
+}
 
+// Steps 6 and 7 on the digit string D of N when it reaches to the fourth
+// decimal (e <= 13), done on N as a number: the places down to the fourth
+// decimal, plus one when the first place cut off holds 5 or more.
+char* FixedFromWhole(char* out, uint64_t N, int e) {
+  const int count = e + 6;  // places from D's first digit to the fourth decimal
+  uint64_t kept = N;
+  if (count < 19) {
+    const uint64_t with_next = DividedByPow10(N, 18 - count);
+    kept = with_next / 10 + (with_next % 10 >= 5 ? 1 : 0);
+  }
+  // D's first digit is 0 or 1 and the next one, for e above 0, is not 0:
+  // the integer digits are those of the whole part without leading zeros.
+  return WriteKept(out, kept);
+}
+
+// The extended steps, for what the exact value cannot settle; out follows
+// the sign, if any.
+char* FixedByExtended(char* out, float x) {
   long double m = std::fabs(static_cast<long double>(x));
   int e = 0;
   if (m >= 10.0L) {
@@ -354,7 +520,7 @@ std::string FixedText(float x) {
   // 19 digits; d[0] stands for 10^(e+1). m < 16 keeps N below 2^63.
   const long double scaled = m * detail::kPow10Low[17];
   const uint64_t N = static_cast<uint64_t>(RoundToWhole(scaled));
-  if (e <= 13) return FixedFromWhole(out, len, N, e);
+  if (e <= 13) return FixedFromWhole(out, N, e);
 
   char d[19];
   // Two halves that fit 32 bits, two digits at a time.
@@ -367,17 +533,17 @@ std::string FixedText(float x) {
     const char first = lead ? d[0] : d[1];
     const char second = lead ? d[1] : d[2];
     int exponent = lead ? e + 1 : e;
-    out[len++] = first;
-    out[len++] = '.';
-    out[len++] = second;
-    out[len++] = 'E';
-    out[len++] = exponent < 0 ? '-' : '+';
+    *out++ = first;
+    *out++ = '.';
+    *out++ = second;
+    *out++ = 'E';
+    *out++ = exponent < 0 ? '-' : '+';
     if (exponent < 0) exponent = -exponent;
     for (int i = 3; i >= 0; --i) {
-      out[len + static_cast<size_t>(i)] = static_cast<char>('0' + exponent % 10);
+      out[i] = static_cast<char>('0' + exponent % 10);
       exponent /= 10;
     }
-    return std::string(out, len + 4);
+    return out + 4;
   }
 
   // Digits down to the fourth decimal: indices 0 .. e+5.
@@ -391,10 +557,44 @@ std::string FixedText(float x) {
     for (int i = 19; i < count; ++i) digits[i] = '0';
   }
   const int start = digits[0] == '1' ? 0 : 1;
-  for (int i = start; i < e + 2; ++i) out[len++] = digits[i];
-  out[len++] = '.';
-  for (int i = e + 2; i < e + 6; ++i) out[len++] = digits[i];
-  return std::string(out, len);
+  for (int i = start; i < e + 2; ++i) *out++ = digits[i];
+  *out++ = '.';
+  for (int i = e + 2; i < e + 6; ++i) *out++ = digits[i];
+  return out;
+}
+
+// The longest text: a sign, 39 integer digits, a point, four decimals.
+constexpr size_t kFixedTextRoom = 48;
+
+size_t WriteFixed(float x, char* out) {
+  uint32_t bits;
+  std::memcpy(&bits, &x, sizeof bits);
+  const uint32_t magnitude_bits = bits & 0x7FFFFFFFu;
+  if (magnitude_bits >= 0x7F800000u) {
+    const char* special = magnitude_bits > 0x7F800000u ? "Nan" : bits >> 31 ? "-Inf" : "+Inf";
+    const size_t n = std::strlen(special);
+    std::memcpy(out, special, n);
+    return n;
+  }
+  char* p = out;
+  if (bits >> 31) *p++ = '-';
+  uint64_t kept;
+  if (magnitude_bits < kExactLimitBits && KeptFromExact(magnitude_bits, &kept)) {
+    return static_cast<size_t>(WriteKept(p, kept) - out);
+  }
+  return static_cast<size_t>(FixedByExtended(p, x) - out);
+}
+
+}  // namespace
+
+std::string FixedText(float x) {
+  char out[kFixedTextRoom];
+  return std::string(out, WriteFixed(x, out));
+}
+
+void AppendFixedText(std::string& to, float x) {
+  char out[kFixedTextRoom];
+  to.append(out, WriteFixed(x, out));
 }
 
 }  // namespace nocturo

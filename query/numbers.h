@@ -48,6 +48,9 @@ float TextToSingle(std::string_view text);
 // Fixed-point text with four decimals ("+Inf", "-Inf", "Nan" aside).
 std::string FixedText(float x);
 
+// The same text appended to `to`, without a string of its own.
+void AppendFixedText(std::string& to, float x);
+
 // Rounds an extended value once to single; a finite value that rounds to
 // infinity is an overflow, a NaN an invalid operation.
 inline float RoundToSingle(long double x) {
@@ -56,6 +59,14 @@ inline float RoundToSingle(long double x) {
   if (std::isinf(f) && !std::isinf(x)) throw FloatOverflowError();
   return f;
 }
+
+// Single-precision results of extended arithmetic on singles, as the FPU
+// gives them: each operation rounded to extended, the result once to single.
+// They throw as RoundToSingle does.
+float SumWithQuotient(float a, float b, float c);  // single(a + b / c)
+float QuotientTimes(float b, float c, float k);    // single(b / c * k)
+// single(a * b / c); a zero times an infinity is an invalid operation.
+float ProductOver(float a, float b, float c);
 
 // Multiplies (or, for negative k, divides) x by 10^|k|, |k| < 5120, applying
 // the power as its three table factors in order. Overflow throws.

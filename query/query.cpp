@@ -1,5 +1,6 @@
 #include "query.h"
 
+#include <algorithm>
 #include <cmath>
 
 // The sites are build settings, with their defaults in one place (CMakeLists.txt).
@@ -64,23 +65,23 @@ bool ComputeSkyPosition(QueryFields& form) {
   if (!IsIntegerText(Reading(form, Field::DecMin).text())) return false;
   if (!IsNumberText(Reading(form, Field::DecSec).text())) return false;
 
-  using L = long double;
   const float d = Single(form, Field::Deg);
   // A minus sign on a zero degrees entry still means south of the equator.
   const bool southern = std::signbit(d);
-  float v = RoundToSingle(std::fabs(L{d}) + L{Single(form, Field::DecMin)} / 60.0L);
-  v = RoundToSingle(L{Single(form, Field::DecSec)} / 3600.0L + L{v});
+  float v = SumWithQuotient(std::fabs(d), Single(form, Field::DecMin), 60.0f);
+  v = SumWithQuotient(v, Single(form, Field::DecSec), 3600.0f);
   if (southern) v = -v;
 
   form.ProcessPendingEvents();
-  DecText = FixedText(v);
+  DecText.clear();
+  AppendFixedText(DecText, v);
 
   float r = Single(form, Field::Hr);
-  r = RoundToSingle(L{Single(form, Field::RaMin)} / 60.0L + L{r});
-  r = RoundToSingle(L{Single(form, Field::RaSec)} / 3600.0L + L{r});
-  const L hours_fraction = L{r} / 24.0L;
-  r = RoundToSingle(hours_fraction * 360.0L);
-  RaText = FixedText(r);
+  r = SumWithQuotient(r, Single(form, Field::RaMin), 60.0f);
+  r = SumWithQuotient(r, Single(form, Field::RaSec), 3600.0f);
+  r = QuotientTimes(r, 24.0f, 360.0f);
+  RaText.clear();
+  AppendFixedText(RaText, r);
   return true;
 }
 
@@ -99,8 +100,10 @@ std::string CheckSurveyInputs(QueryFields& form) {
   std::string message;
   if (!IsIntegerText(Reading(form, Field::ImageSize).text())) message = "Image Size is not numeric.";
   if (!IsNumberText(Reading(form, Field::ImageScale).text())) message = "Image Scale is not numeric.";
-  if (!IsNumberText(Reading(form, Field::Rotation).text())) message = "Camera Rotation is not numeric.";
-  if (IsNumberText(Reading(form, Field::Rotation).text())) {
+  // Nothing runs between the two looks at the rotation, so one test serves both.
+  const bool rotation_is_number = IsNumberText(Reading(form, Field::Rotation).text());
+  if (!rotation_is_number) message = "Camera Rotation is not numeric.";
+  if (rotation_is_number) {
     const float rotation = Single(form, Field::Rotation);
     if (!(rotation >= 0.0f && rotation <= 360.0f)) message = "Camera Rotation is out of range.";
   }
@@ -113,11 +116,7 @@ std::string CheckSurveyInputs(QueryFields& form) {
 namespace {
 
 // width-or-height x scale / 3600, at extended precision, rounded once.
-float AngularSize(float pixels, float scale) {
-  const long double product = static_cast<long double>(pixels) * scale;
-  if (std::isnan(product)) throw FloatInvalidError();  // zero times infinity
-  return RoundToSingle(product / 3600.0L);
-}
+float AngularSize(float pixels, float scale) { return ProductOver(pixels, scale, 3600.0f); }
 
 void AssignSizePart(QueryFields& form, std::string& part) {
   const float width = Single(form, Field::ImageSize);
@@ -125,8 +124,10 @@ void AssignSizePart(QueryFields& form, std::string& part) {
   const float angular_width = AngularSize(width, scale);
   const float height = Single(form, Field::ImageHeight);
   const float angular_height = AngularSize(height, scale);
-  part.assign("&Size=").append(FixedText(angular_width)).append(",").append(
-      FixedText(angular_height));
+  part.assign("&Size=");
+  AppendFixedText(part, angular_width);
+  part.push_back(',');
+  AppendFixedText(part, angular_height);
 }
 
 }  // namespace
@@ -137,24 +138,34 @@ std::string BuildSizePart(QueryFields& form) {
   return part;
 }
 
-std::string BuildSurveyAddress(QueryFields& form) {
+namespace {
+
+void AppendSurveyAddress(QueryFields& form, std::string& address) {
   // Room for the fragments and a few filters, so that the address is
   // usually allocated once.
   constexpr size_t kUsualFilters = 4 * sizeof("&SURVEY=SDSSdr7g");
-  std::string address;
-  address.reserve(BaseAddress.size() + kUsualFilters + PositionPart.size() + PixelsPart.size() +
-                  SizePart.size() + RotationPart.size());
+  address.reserve(address.size() + BaseAddress.size() + kUsualFilters + PositionPart.size() +
+                  PixelsPart.size() + SizePart.size() + RotationPart.size());
   address += BaseAddress;
   for (int i = 0; i < kFilterCount; ++i) {
     if (!form.FilterChecked(i)) continue;
     address += "&SURVEY=";
     const std::string caption = form.FilterCaption(i);
-    for (char c : Trimmed(caption)) address.push_back(c == ' ' ? '+' : c);
+    const size_t at = address.size();
+    address += Trimmed(caption);
+    std::replace(address.begin() + static_cast<std::ptrdiff_t>(at), address.end(), ' ', '+');
   }
   address += PositionPart;
   address += PixelsPart;
   address += SizePart;
   address += RotationPart;
+}
+
+}  // namespace
+
+std::string BuildSurveyAddress(QueryFields& form) {
+  std::string address;
+  AppendSurveyAddress(form, address);
   return address;
 }
 
@@ -176,34 +187,61 @@ std::string& AppendTrimmed(std::string& to, QueryFields& form, Field f) {
 
 }  // namespace
 
-QueryOutcome RunSurveyQuery(QueryFields& form) {
+namespace {
+
+// The two branches, writing the address or the message into `text`.
+bool RunSurveyInto(QueryFields& form, std::string& text) {
   BaseAddress.assign(kSurveySite).append(kSurveyPath);
   std::string message = CheckSurveyInputs(form);
-  if (!message.empty()) return QueryOutcome::DataError(std::move(message));
+  if (!message.empty()) {
+    text = std::move(message);
+    return false;
+  }
   PixelsPart.assign("&pixels=");
   AppendTrimmed(PixelsPart, form, Field::ImageSize).append(",");
   AppendTrimmed(PixelsPart, form, Field::ImageHeight);
   AssignSizePart(form, SizePart);
   RotationPart.assign("&Rotation=-");
   AppendTrimmed(RotationPart, form, Field::Rotation);
-  return QueryOutcome::Address(BuildSurveyAddress(form));
+  text.clear();
+  AppendSurveyAddress(form, text);
+  return true;
 }
 
-QueryOutcome RunChartQuery(QueryFields& form) {
+bool RunChartInto(QueryFields& form, std::string& text) {
   BaseAddress.assign(kChartSite).append(kChartPath);
   std::string message = CheckChartInputs(form);
-  if (!message.empty()) return QueryOutcome::DataError(std::move(message));
+  if (!message.empty()) {
+    text = std::move(message);
+    return false;
+  }
   PixelsPart.assign("&width=");
   AppendTrimmed(PixelsPart, form, Field::ImageSize).append("&height=");
   AppendTrimmed(PixelsPart, form, Field::ImageHeight);
   SizePart.assign("&scale=");
   AppendTrimmed(SizePart, form, Field::ImageScale);
   BaseAddress.append(PositionPart).append(SizePart).append(PixelsPart);
-  return QueryOutcome::Address(BaseAddress);
+  text.assign(BaseAddress);
+  return true;
 }
+
+QueryOutcome Outcome(bool (*run)(QueryFields&, std::string&), QueryFields& form) {
+  QueryOutcome outcome;
+  outcome.ok = run(form, outcome.text);
+  return outcome;
+}
+
+}  // namespace
+
+QueryOutcome RunSurveyQuery(QueryFields& form) { return Outcome(RunSurveyInto, form); }
+QueryOutcome RunChartQuery(QueryFields& form) { return Outcome(RunChartInto, form); }
 
 QueryOutcome RunQuery(QueryFields& form, bool separate_images) {
   return separate_images ? RunSurveyQuery(form) : RunChartQuery(form);
+}
+
+bool RunQueryInto(QueryFields& form, bool separate_images, std::string& text) {
+  return separate_images ? RunSurveyInto(form, text) : RunChartInto(form, text);
 }
 
 }  // namespace nocturo

@@ -86,5 +86,8 @@ struct QueryOutcome {
 QueryOutcome RunSurveyQuery(QueryFields& form);
 QueryOutcome RunChartQuery(QueryFields& form);
 QueryOutcome RunQuery(QueryFields& form, bool separate_images);
+// The same, the address (true) or the message (false) written into `text`,
+// whose storage serves run after run.
+bool RunQueryInto(QueryFields& form, bool separate_images, std::string& text);
 
 }  // namespace nocturo

@@ -23,7 +23,9 @@ complete_as() {
 
 complete_as "--filter=|" --fil
 complete_as "--color|--colour|--csv|--constellation=|" --c
-complete_as "--ra-min=|--ra-sec=|--rotation=|" --r
+complete_as "--ra-min=|--ra-sec=|--rotation=|--reducer=|" --r
+complete_as "--binning=|--batch=|--brighter=|" --b
+complete_as "--position=|--pixel-size=|--plan|" --p
 complete_as "--height=|--help|" --he
 complete_as "--min-alt=|--min-hours=|--moon-distance=|" --m
 complete_as "--night|" --ni

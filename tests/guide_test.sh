@@ -2,12 +2,20 @@
 # The help document as a reader gets it: its text, as pdftotext reads it,
 # holds every example address whole or broken only after '?', '&' or ','
 # with the rest indented, commands on one line, and the pictures of the
-# three screens.
-#   guide_test.sh BUILD
+# three screens. Each line is in it once, and its words are the source's
+# (examples filled in, markup removed), in the source's order.
+#   guide_test.sh BUILD MAKE_GUIDE GUIDE.md
 set -u
-build="$1"
+build="$1" make_guide="$2" guide="$3"
 fail=0
-text=$(pdftotext -layout "$build/nocturo.pdf" - 2>&1) || { echo "FAIL: pdftotext: $text"; exit 1; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+pdftotext -layout "$build/nocturo.pdf" "$work/guide.txt" 2>"$work/err" ||
+  { echo "FAIL: pdftotext: $(cat "$work/err")"; exit 1; }
+ASAN_OPTIONS=detect_leaks=0 "$make_guide" --fill "$guide" >"$work/filled.md" ||
+  { echo "FAIL: make_guide --fill"; exit 1; }
+/usr/bin/python3 "$(dirname "$0")/guide_text.py" "$work/guide.txt" "$work/filled.md" || fail=1
+text=$(cat "$work/guide.txt")
 text=$(printf '%s\n' "$text" | tr -d '\f')  # a page's first line starts with a form feed
 # Lines ending in ? & or , that go on indented are joined back.
 joined=$(printf '%s\n' "$text" | awk '

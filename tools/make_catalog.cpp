@@ -98,51 +98,113 @@ struct Object {
   std::vector<Name> names;
 };
 
-class Pool {
- public:
-  Pool() { bytes_.push_back('\0'); }  // offset 0: the empty text
-  uint32_t Add(const std::string& s) {
-    if (s.empty()) return 0;
-    auto [it, added] = offsets_.emplace(s, 0);
-    if (added) {
-      it->second = Append(s);
+// Object texts as codes: characters, the separators of tables.h, and
+// escaped bytes (kRaw + byte), which no token takes in. Only bytes above
+// the ASCII range are escaped, so no separator code ever follows an escape.
+using Codes = std::vector<uint16_t>;
+constexpr uint16_t kRaw = 0x100;
+
+void AppendText(Codes& codes, const std::string& text) {
+  for (unsigned char c : text) {
+    if (c >= ' ' && c <= '~') {
+      codes.push_back(c);
+    } else if (c < ' ' || c == 127) {
+      Fail("a control character in '" + text + "'");
+    } else {
+      codes.push_back(t::kEscape);
+      codes.push_back(static_cast<uint16_t>(kRaw + c));
     }
-    return it->second;
   }
-  uint32_t Append(const std::string& s) {
-    const auto at = static_cast<uint32_t>(bytes_.size());
-    bytes_.insert(bytes_.end(), s.begin(), s.end());
-    bytes_.push_back('\0');
-    return at;
+}
+
+// The codes free for tokens: all but the separators, the escape and the
+// printable characters.
+std::vector<uint8_t> TokenCodes() {
+  std::vector<uint8_t> free;
+  for (int c = t::kNameMark + t::kNameKinds; c < 256; ++c) {
+    if (c != t::kEscape && (c < ' ' || c > '~')) free.push_back(static_cast<uint8_t>(c));
   }
-  const std::vector<char>& Bytes() const { return bytes_; }
+  return free;
+}
 
- private:
-  std::vector<char> bytes_;
-  std::unordered_map<std::string, uint32_t> offsets_;
-};
+bool Joinable(uint16_t code, const uint8_t (&tokens)[256][2]) {
+  return (code >= ' ' && code <= '~') || (code < 256 && tokens[code][0] != 0);
+}
 
-void WriteCharArray(std::ostream& out, const char* name, const std::vector<char>& bytes) {
-  out << "extern const char " << name << "[] =\n\"";
+// Byte-pair coding: each free code in turn becomes the pair of codes seen
+// most often side by side, and every such pair is replaced by it.
+void MakeTokens(std::vector<Codes>& objects, uint8_t (&tokens)[256][2]) {
+  std::vector<uint32_t> counts(256 * 256);
+  size_t length[256];
+  std::fill(std::begin(length), std::end(length), 1);
+  for (uint8_t code : TokenCodes()) {
+    std::fill(counts.begin(), counts.end(), 0);
+    for (const Codes& o : objects) {
+      for (size_t i = 0; i + 1 < o.size(); ++i) {
+        if (Joinable(o[i], tokens) && Joinable(o[i + 1], tokens) &&
+            length[o[i]] + length[o[i + 1]] <= t::kLongestToken) {
+          ++counts[o[i] * 256 + o[i + 1]];
+        }
+      }
+    }
+    const size_t best = static_cast<size_t>(
+        std::max_element(counts.begin(), counts.end()) - counts.begin());
+    if (counts[best] < 2) break;  // nothing left worth a code
+    const uint16_t first = static_cast<uint16_t>(best / 256), second = static_cast<uint16_t>(best % 256);
+    tokens[code][0] = static_cast<uint8_t>(first);
+    tokens[code][1] = static_cast<uint8_t>(second);
+    length[code] = length[first] + length[second];
+    for (Codes& o : objects) {
+      size_t out = 0;
+      for (size_t i = 0; i < o.size(); ++i) {
+        if (i + 1 < o.size() && o[i] == first && o[i + 1] == second) {
+          o[out++] = code;
+          ++i;
+        } else {
+          o[out++] = o[i];
+        }
+      }
+      o.resize(out);
+    }
+  }
+}
+
+// Writes bytes as one string literal, which compilers read far faster than
+// a list of numbers.
+void WriteBytes(std::ostream& out, const char* declaration, const std::vector<uint8_t>& bytes) {
+  out << declaration << " =\n\"";
   size_t column = 0;
-  for (char c : bytes) {
-    if (c == '\0') {
-      out << "\\000";
-    } else if (c == '"' || c == '\\') {
+  for (uint8_t c : bytes) {
+    if (c == '"' || c == '\\') {
       out << '\\' << c;
-    } else if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) > 126) {
+      column += 2;
+    } else if (c < ' ' || c > '~') {
       char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\%03o", static_cast<unsigned char>(c));
+      std::snprintf(escaped, sizeof escaped, "\\%03o", c);
       out << escaped;
+      column += 4;
     } else {
       out << c;
+      ++column;
     }
-    if (++column >= 100 && c == '\0') {
+    if (column >= 100) {
       out << "\"\n\"";
       column = 0;
     }
   }
-  out << "\";\n";  // the literal's own NUL ends the last text a second time
+  out << "\";\n";
+}
+
+// Writes a table of small integers, `per_line` to a line.
+template <typename T>
+void WriteTable(std::ostream& out, const char* declaration, const std::vector<T>& values,
+                int per_line) {
+  out << declaration << " = {\n";
+  for (size_t i = 0; i < values.size(); ++i) {
+    out << +values[i] << (i + 1 == values.size() ? "" : ",");
+    if (i % per_line == static_cast<size_t>(per_line - 1) || i + 1 == values.size()) out << '\n';
+  }
+  out << "};\n";
 }
 
 }  // namespace
@@ -251,33 +313,35 @@ int main(int argc, char** argv) {
     o.names = std::move(unique);
   }
 
-  Pool pool;
-  std::vector<t::ObjectRow> object_rows;
-  std::vector<uint32_t> names;
+  // The names, each with its object, its place among the object's names and
+  // its key, and every object's texts as codes.
   struct Key {
     std::string text;
-    uint32_t object, name;
+    uint32_t object, ordinal;
     bool designation;
   };
   std::vector<Key> keys;
+  std::vector<Codes> coded;
+  size_t name_count = 0;
   for (size_t i = 0; i < objects.size(); ++i) {
     const auto& row = objects[i].row;
-    std::string record;
+    Codes codes;
     for (int c : {kName, kType, kConst, kRa, kDec, kMajAx, kMinAx, kBMag, kVMag, kM}) {
-      record += row[c];
-      record += '\0';
+      AppendText(codes, row[c]);
+      codes.push_back(t::kFieldEnd);
     }
-    record.pop_back();  // Append ends it
-    object_rows.push_back({pool.Append(record), static_cast<uint32_t>(names.size())});
-    for (const auto& n : objects[i].names) {
-      const uint32_t offset = pool.Add(n.text);
-      keys.push_back({NormaliseName(n.text), static_cast<uint32_t>(i),
-                      static_cast<uint32_t>(names.size()), n.designation});
-      names.push_back((n.kind << t::kKindShift) | offset);
+    if (objects[i].names.size() >= (1u << t::kOrdinalBits)) Fail("too many names for " + row[kName]);
+    for (size_t k = 0; k < objects[i].names.size(); ++k) {
+      const Name& n = objects[i].names[k];
+      codes.push_back(static_cast<uint16_t>(t::kNameMark + n.kind));
+      AppendText(codes, n.text);
+      keys.push_back({NormaliseName(n.text), static_cast<uint32_t>(i), static_cast<uint32_t>(k),
+                      n.designation});
     }
+    name_count += objects[i].names.size();
+    coded.push_back(std::move(codes));
   }
-  if (pool.Bytes().size() > t::kOffsetMask) Fail("text pool too large for the name format");
-  if (names.size() >= (1u << (32 - t::kNameShift))) Fail("too many names for the key format");
+  if (keys.size() > t::kRowMask) Fail("too many names for the key format");
   std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
     if (a.text != b.text) return a.text < b.text;
     if (a.designation != b.designation) return a.designation;
@@ -288,20 +352,36 @@ int main(int argc, char** argv) {
       Fail("two objects with the designation " + keys[i].text);
   }
 
-  std::vector<char> key_pool;
-  std::vector<t::KeyRow> key_rows;
+  std::vector<uint32_t> key_rows;
+  std::vector<std::vector<uint32_t>> buckets(size_t{1} << t::kBucketBits);
   for (size_t i = 0; i < keys.size(); ++i) {
-    uint32_t at;
-    if (i > 0 && keys[i].text == keys[i - 1].text) {
-      at = key_rows.back().key;
-    } else {
-      at = static_cast<uint32_t>(key_pool.size());
-      key_pool.insert(key_pool.end(), keys[i].text.begin(), keys[i].text.end());
-      key_pool.push_back('\0');
+    const bool same = i > 0 && keys[i].text == keys[i - 1].text;
+    key_rows.push_back(keys[i].object | (keys[i].ordinal << t::kOrdinalShift) |
+                       (keys[i].designation ? t::kDesignationBit : 0) | (same ? t::kSameKeyBit : 0));
+    if (!same) {
+      const uint32_t hash = t::KeyHash(keys[i].text);
+      buckets[t::KeyBucket(hash)].push_back(static_cast<uint32_t>(i) |
+                                            (t::KeyTag(hash) << t::kRowBits));
     }
-    key_rows.push_back({at, keys[i].object | (keys[i].designation ? t::kDesignationBit : 0) |
-                                (keys[i].name << t::kNameShift)});
   }
+  std::vector<uint32_t> key_index, bucket_starts;
+  for (const auto& b : buckets) {
+    bucket_starts.push_back(static_cast<uint32_t>(key_index.size()));
+    key_index.insert(key_index.end(), b.begin(), b.end());
+  }
+  bucket_starts.push_back(static_cast<uint32_t>(key_index.size()));
+
+  size_t uncoded = 0;
+  for (const Codes& c : coded) uncoded += c.size();
+  uint8_t tokens[256][2] = {};
+  MakeTokens(coded, tokens);
+  std::vector<uint8_t> pool;
+  std::vector<uint32_t> object_starts;
+  for (const Codes& c : coded) {
+    object_starts.push_back(static_cast<uint32_t>(pool.size()));
+    for (uint16_t code : c) pool.push_back(static_cast<uint8_t>(code & 0xFF));
+  }
+  object_starts.push_back(static_cast<uint32_t>(pool.size()));
 
   const std::string out_path = argv[2];
   const std::string temporary = out_path + ".part";
@@ -310,25 +390,24 @@ int main(int argc, char** argv) {
     out << "// Generated by tools/make_catalog from catalog/data/openngc-objects.csv\n"
            "// (OpenNGC, CC-BY-SA-4.0; see catalog/data/README.md). Do not edit.\n"
            "#include \"catalog/tables.h\"\n\nnamespace nocturo::catalog::tables {\n\n";
-    WriteCharArray(out, "kPool", pool.Bytes());
-    WriteCharArray(out, "kKeyPool", key_pool);
-    out << "extern const ObjectRow kObjects[] = {\n";
-    for (const auto& o : object_rows) out << '{' << o.record << ',' << o.names_begin << "},\n";
-    out << "{0," << names.size() << "}};\n";
-    out << "extern const uint32_t kObjectCount = " << object_rows.size() << ";\n";
-    out << "extern const uint32_t kNames[] = {\n";
-    for (size_t i = 0; i < names.size(); ++i) out << names[i] << (i % 12 == 11 ? ",\n" : ",");
-    out << "};\nextern const uint32_t kNameCount = " << names.size() << ";\n";
-    out << "extern const KeyRow kKeys[] = {\n";
-    for (size_t i = 0; i < key_rows.size(); ++i)
-      out << '{' << key_rows[i].key << ',' << key_rows[i].packed << (i % 6 == 5 ? "},\n" : "},");
-    out << "};\nextern const uint32_t kKeyCount = " << key_rows.size() << ";\n\n}\n";
+    std::vector<uint8_t> token_bytes;
+    for (const auto& pair : tokens) token_bytes.insert(token_bytes.end(), pair, pair + 2);
+    out << "// pairs of codes by code\n";
+    WriteTable(out, "extern const uint8_t kTokens[256][2]", token_bytes, 32);
+    WriteBytes(out, "extern const uint8_t kPool[]", pool);
+    WriteTable(out, "extern const uint32_t kObjects[]", object_starts, 12);
+    out << "extern const uint32_t kObjectCount = " << objects.size() << ";\n";
+    out << "extern const uint32_t kNameCount = " << name_count << ";\n";
+    WriteTable(out, "extern const uint32_t kKeys[]", key_rows, 10);
+    out << "extern const uint32_t kKeyCount = " << key_rows.size() << ";\n";
+    WriteTable(out, "extern const uint32_t kKeyIndex[]", key_index, 10);
+    WriteTable(out, "extern const uint32_t kBuckets[]", bucket_starts, 12);
+    out << "\n}\n";
     if (!out) Fail("cannot write " + temporary);
   }
   if (std::rename(temporary.c_str(), out_path.c_str()) != 0) Fail("cannot write " + out_path);
-  std::printf("make_catalog: %zu objects, %zu names, %zu keys, %zu + %zu bytes of text%s\n",
-              object_rows.size(), names.size(), key_rows.size(), pool.Bytes().size(),
-              key_pool.size(),
+  std::printf("make_catalog: %zu objects, %zu names, %zu keys, %zu bytes of text coded in %zu%s\n",
+              objects.size(), name_count, key_rows.size(), uncoded, pool.size(),
               skipped ? (", " + std::to_string(skipped) + " bare identifier prefixes left out").c_str()
                       : "");
   return 0;

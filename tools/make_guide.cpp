@@ -4,6 +4,7 @@
 // the document cannot drift from the program.
 //
 //   make_guide GUIDE.md PDF_PATH
+//   make_guide --fill GUIDE.md     the guide with its examples filled in, to stdout
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QCheckBox>
@@ -15,6 +16,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QTextList>
 #include <QTextTable>
 
 #include <algorithm>
@@ -23,6 +25,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <string_view>
 
 #include "app/application.h"
 #include "app/unit1.h"
@@ -213,7 +216,7 @@ struct Edit {
 //  - A code line too long for the page (an address) breaks only after '?',
 //    '&' or ',', and goes on indented.
 //  - Inline code (a command, a file name) is never split across lines: it
-//    starts a new line instead.
+//    starts a new line instead, with what is glued to it.
 Edit NextBreak(QTextDocument& doc) {
   const qreal page = doc.pageSize().width() - 2 * doc.documentMargin();
   for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
@@ -240,12 +243,15 @@ Edit NextBreak(QTextDocument& doc) {
       if (!f.charFormat().fontFixedPitch()) continue;
       const int start = f.position() - block.position();
       const int end = start + f.length() - 1;
-      if (start == 0 || text[start - 1] == QChar::LineSeparator) continue;
+      // What is glued to it, such as an opening bracket, goes with it.
+      int word = start;
+      while (word > 0 && text[word - 1] != ' ' && text[word - 1] != QChar::LineSeparator) --word;
+      if (word == 0 || text[word - 1] == QChar::LineSeparator) continue;
       if (layout->lineForTextPosition(start).lineNumber() !=
           layout->lineForTextPosition(end).lineNumber()) {
         // The blank before it goes: it would end the line above.
-        const int from = f.position() - (text[start - 1] == ' ' ? 1 : 0);
-        return {from, f.position(), QString(QChar::LineSeparator)};
+        const int from = block.position() + word - 1;
+        return {from, from + 1, QString(QChar::LineSeparator)};
       }
     }
   }
@@ -283,15 +289,17 @@ int CodeColumns(QTextDocument& doc) {
   return 80;
 }
 
-// Example addresses in code blocks are broken in the source, after '?', '&'
-// or ',', and go on indented: as separate lines they are laid out and paged
-// like any others (a break put into the laid-out text can be lost at a page
-// boundary or under the next heading).
-QString BreakLongAddresses(const QString& markdown, int columns) {
+// Code lines too long for the page are broken in the source and go on
+// indented: an example address after '?', '&' or ',', and other text (a
+// message in an example list) at a blank where it has none of those. As
+// separate lines they are laid out and paged like any others (a break put
+// into the laid-out text can be lost at a page boundary or under the next
+// heading).
+QString BreakLongCodeLines(const QString& markdown, int columns) {
   const QString indent = "    ";
   QStringList out;
   for (const QString& line : markdown.split('\n')) {
-    if (!line.startsWith(indent) || !line.contains("://")) {
+    if (!line.startsWith(indent)) {
       out << line;
       continue;
     }
@@ -299,9 +307,14 @@ QString BreakLongAddresses(const QString& markdown, int columns) {
     while (rest.size() > columns) {
       int at = columns - 1;
       while (at > 0 && rest[at] != '?' && rest[at] != '&' && rest[at] != ',') --at;
+      if (at <= indent.size() && !rest.contains("://")) {
+        at = rest.lastIndexOf(' ', columns);
+        while (at > indent.size() && rest[at - 1] == ' ') --at;  // the blanks go on
+        --at;
+      }
       if (at <= indent.size()) break;  // nowhere to break: left to run long
       out << indent + rest.left(at + 1);
-      rest = indent + rest.mid(at + 1);
+      rest = indent + rest.mid(at + 1).trimmed();
     }
     out << indent + rest;
   }
@@ -391,6 +404,51 @@ void KeepHeadingsWithTheirText(QTextDocument& doc) {
   }
 }
 
+// On each page Qt also draws the line just above it of a paragraph that
+// goes on from the page before. The clip hides it on paper, but the PDF's
+// text (search, copy, a screen reader) would say that line twice. So a
+// paragraph that goes over a page is ended where the page breaks and goes
+// on as a block of its own that looks the same: no indent, no gap, no
+// second bullet.
+bool EndParagraphsAtPageBreaks(QTextDocument& doc) {
+  const qreal page = doc.pageSize().height();
+  QAbstractTextDocumentLayout* layout = doc.documentLayout();
+  bool split = false;
+  for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+    const qreal top = layout->blockBoundingRect(block).top();  // lays it out
+    const QTextLayout* lines = block.layout();
+    auto page_of = [&](int i) {
+      const QTextLine line = lines->lineAt(i);
+      return int((top + line.y() + line.height() / 2) / page);
+    };
+    int next_page_line = 1;
+    while (next_page_line < lines->lineCount() && page_of(next_page_line) == page_of(0)) {
+      ++next_page_line;
+    }
+    if (next_page_line >= lines->lineCount()) continue;
+    const int at = lines->lineAt(next_page_line).textStart();
+    QTextCursor cursor(block);
+    cursor.setPosition(block.position() + at);
+    if (block.text()[at - 1] == QChar::LineSeparator) cursor.deletePreviousChar();
+    QTextBlockFormat head = block.blockFormat();
+    QTextBlockFormat rest = head;
+    head.setBottomMargin(0);
+    cursor.setBlockFormat(head);
+    cursor.insertBlock();
+    rest.setTopMargin(0);
+    rest.setTextIndent(0);
+    rest.setPageBreakPolicy(QTextFormat::PageBreak_Auto);
+    if (QTextList* list = cursor.block().textList()) {
+      rest.setIndent(rest.indent() + list->format().indent());
+      list->remove(cursor.block());
+      rest.setObjectIndex(-1);
+    }
+    cursor.setBlockFormat(rest);
+    split = true;
+  }
+  return split;
+}
+
 bool WriteGuide(const QString& source, const QString& pdf,
                 const std::map<QString, QImage>& screens) {
   QFile in(source);
@@ -414,7 +472,7 @@ bool WriteGuide(const QString& source, const QString& pdf,
   const QRectF area = writer.pageLayout().paintRect(QPageLayout::Inch);
   doc.setPageSize(area.size() * 96);
   doc.setMarkdown(markdown);
-  doc.setMarkdown(BreakLongAddresses(markdown, CodeColumns(doc)));
+  doc.setMarkdown(BreakLongCodeLines(markdown, CodeColumns(doc)));
   for (const auto& [name, image] : screens) {  // after setMarkdown, which clears them
     doc.addResource(QTextDocument::ImageResource, QUrl(name), image);
   }
@@ -446,12 +504,21 @@ bool WriteGuide(const QString& source, const QString& pdf,
   KeepAddressesAndCommandsWhole(doc);
   KeepHeadingsWithTheirText(doc);
   KeepCodeBlocksTogether(doc);
-  // The edits were laid out lazily and only in part; a copy is laid out whole.
-  std::unique_ptr<QTextDocument> edited(doc.clone());
-  for (const auto& [name, image] : screens) {
-    edited->addResource(QTextDocument::ImageResource, QUrl(name), image);
+  // The edits were laid out lazily and only in part; a copy is laid out
+  // whole. A split can move what follows it: split and copy until a copy
+  // needs no split.
+  auto laid_out_copy = [&](const QTextDocument& from) {
+    std::unique_ptr<QTextDocument> copy(from.clone());
+    for (const auto& [name, image] : screens) {
+      copy->addResource(QTextDocument::ImageResource, QUrl(name), image);
+    }
+    copy->setPageSize(doc.pageSize());
+    return copy;
+  };
+  std::unique_ptr<QTextDocument> edited = laid_out_copy(doc);
+  for (int round = 0; round < 10 && EndParagraphsAtPageBreaks(*edited); ++round) {
+    edited = laid_out_copy(*edited);
   }
-  edited->setPageSize(doc.pageSize());
   edited->print(&writer);
   return true;
 }
@@ -460,8 +527,15 @@ bool WriteGuide(const QString& source, const QString& pdf,
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: make_guide GUIDE.md PDF_PATH\n");
+    std::fprintf(stderr, "usage: make_guide GUIDE.md PDF_PATH\n"
+                         "       make_guide --fill GUIDE.md\n");
     return 64;
+  }
+  if (std::string_view(argv[1]) == "--fill") {
+    QFile in(QString::fromLocal8Bit(argv[2]));
+    if (!in.open(QIODevice::ReadOnly)) return 1;
+    const QByteArray filled = ExpandExamples(QString::fromUtf8(in.readAll())).toUtf8();
+    return std::fwrite(filled.data(), 1, filled.size(), stdout) == size_t(filled.size()) ? 0 : 1;
   }
   QApplication app(argc, argv);
   ApplyApplicationLook();
