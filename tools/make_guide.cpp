@@ -299,7 +299,8 @@ QString BreakLongCodeLines(const QString& markdown, int columns) {
   const QString indent = "    ";
   QStringList out;
   for (const QString& line : markdown.split('\n')) {
-    if (!line.startsWith(indent)) {
+    // A table's rows (no-break blanks) are made smaller, never broken.
+    if (!line.startsWith(indent) || line.contains(QChar(0xa0))) {
       out << line;
       continue;
     }
