@@ -159,7 +159,8 @@ PlanSettings ReadPlanSettings(nocturo::TIniFile& ini) {
 
   std::vector<std::string> types;
   bool types_ok = true;
-  for (std::string_view w : Words(read("types"))) {
+  const std::string types_text = read("types");
+  for (std::string_view w : Words(types_text)) {
     const TypeGroup* g = FindTypeGroup(w);
     types_ok = types_ok && g;
     if (g) types.push_back(g->word);
@@ -168,7 +169,8 @@ PlanSettings ReadPlanSettings(nocturo::TIniFile& ini) {
 
   std::vector<std::string> constellations;
   bool constellations_ok = true;
-  for (std::string_view w : Words(read("constellations"))) {
+  const std::string constellations_text = read("constellations");
+  for (std::string_view w : Words(constellations_text)) {
     constellations_ok = constellations_ok && PlausibleConstellation(w);
     constellations.emplace_back(w);
   }
