@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace planner = nocturo::planner;
+
 namespace {
 
 constexpr double kTopAltitude = 90;
@@ -46,7 +48,6 @@ void AltitudeChart::setCurves(ChartCurves curves) {
 
 void AltitudeChart::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
   const QPalette& pal = palette();
   const QColor base = pal.color(QPalette::Base);
   const QColor ink = pal.color(QPalette::Text);
@@ -69,8 +70,17 @@ void AltitudeChart::paintEvent(QPaintEvent*) {
   };
 
   if (drawable) {
-    // The sky's darkness, split where the Sun crosses a twilight's limit.
+    // The sky's darkness, split where the Sun crosses a twilight's limit;
+    // runs of one level are filled as one rectangle, so no seams show.
     const double limits[] = {0, -6, -12, -18};
+    int run_level = -1;
+    double run_start = t0;
+    const auto close_run = [&](double until) {
+      if (run_level > 0) {
+        p.fillRect(QRectF(QPointF(x(run_start), plot.top()), QPointF(x(until), plot.bottom())),
+                   Mix(base, ink, 0.08 * run_level));
+      }
+    };
     for (size_t i = 0; i + 1 < t.size(); ++i) {
       const double a0 = curves_.sun_alt[i], a1 = curves_.sun_alt[i + 1];
       std::vector<double> cuts = {0, 1};
@@ -78,15 +88,15 @@ void AltitudeChart::paintEvent(QPaintEvent*) {
         if ((a0 - l) * (a1 - l) < 0) cuts.push_back((l - a0) / (a1 - a0));
       std::sort(cuts.begin(), cuts.end());
       for (size_t k = 0; k + 1 < cuts.size(); ++k) {
-        const double mid = a0 + (a1 - a0) * (cuts[k] + cuts[k + 1]) / 2;
-        const int level = SkyLevel(mid);
-        if (level == 0) continue;
-        const double xa = x(t[i] + (t[i + 1] - t[i]) * cuts[k]);
-        const double xb = x(t[i] + (t[i + 1] - t[i]) * cuts[k + 1]);
-        p.fillRect(QRectF(xa, plot.top(), xb - xa + 0.5, plot.height()),
-                   Mix(base, ink, 0.08 * level));
+        const int level = SkyLevel(a0 + (a1 - a0) * (cuts[k] + cuts[k + 1]) / 2);
+        if (level == run_level) continue;
+        const double at = t[i] + (t[i + 1] - t[i]) * cuts[k];
+        close_run(at);
+        run_level = level;
+        run_start = at;
       }
     }
+    close_run(t1);
   }
 
   // Altitude grid and labels.
@@ -129,25 +139,39 @@ void AltitudeChart::paintEvent(QPaintEvent*) {
 
   p.save();
   p.setClipRect(plot);
-  // Time above: the area between the curve and the line, in darkness.
+  p.setRenderHint(QPainter::Antialiasing);
+  // Time above: the area between the curve and the line, in darkness, one
+  // polygon per stretch so that no seams show.
   QColor above = line;
   above.setAlphaF(0.35f);
+  p.setPen(Qt::NoPen);
+  p.setBrush(above);
+  const double m = curves_.min_altitude;
+  QPolygonF area;
+  const auto flush = [&] {
+    if (area.size() >= 2) {
+      area << QPointF(area.back().x(), y(m)) << QPointF(area.front().x(), y(m));
+      p.drawPolygon(area);
+    }
+    area.clear();
+  };
   for (size_t i = 0; i + 1 < t.size(); ++i) {
     const double a0 = curves_.object_alt[i], a1 = curves_.object_alt[i + 1];
-    const double m = curves_.min_altitude;
-    const bool dark = curves_.sun_alt[i] < curves_.sun_limit && curves_.sun_alt[i + 1] < curves_.sun_limit;
-    if (!dark || (a0 < m && a1 < m)) continue;
+    const bool dark = curves_.sun_alt[i] < curves_.sun_limit &&
+                      curves_.sun_alt[i + 1] < curves_.sun_limit;
+    if (!dark || (a0 < m && a1 < m)) {
+      flush();
+      continue;
+    }
     double f0 = 0, f1 = 1;  // the part of the step at or above the line
     if (a0 < m) f0 = (m - a0) / (a1 - a0);
     if (a1 < m) f1 = (m - a0) / (a1 - a0);
     const double ta = t[i] + (t[i + 1] - t[i]) * f0, tb = t[i] + (t[i + 1] - t[i]) * f1;
-    QPolygonF area;
-    area << QPointF(x(ta), y(m)) << QPointF(x(ta), y(a0 + (a1 - a0) * f0))
-         << QPointF(x(tb), y(a0 + (a1 - a0) * f1)) << QPointF(x(tb), y(m));
-    p.setPen(Qt::NoPen);
-    p.setBrush(above);
-    p.drawPolygon(area);
+    if (area.isEmpty()) area << QPointF(x(ta), y(a0 + (a1 - a0) * f0));
+    area << QPointF(x(tb), y(a0 + (a1 - a0) * f1));
+    if (f1 < 1) flush();
   }
+  flush();
 
   const auto curve = [&](const std::vector<double>& alt) {
     QPainterPath path;
@@ -189,3 +213,16 @@ void AltitudeChart::paintEvent(QPaintEvent*) {
   key(QPen(line, 2.5), curves_.object_name);
   if (curves_.moon_alt.size() == t.size()) key(QPen(ink, 1.5, Qt::DashDotLine), "Moon");
 }
+
+QString ChartDescription(const QString& name, const planner::Visibility& v, double min_altitude,
+                         const planner::Zone& zone) {
+  const auto hm = [&zone](double t) { return QString::fromStdString(zone.HoursMinutes(t)); };
+  const QString limit = QString("%1°").arg(min_altitude, 0, 'f', min_altitude == std::round(min_altitude) ? 0 : 1);
+  const QString highest =
+      QString("highest %1° at %2").arg(v.best_altitude_deg, 0, 'f', 0).arg(hm(v.best));
+  if (!v.start || !v.end)
+    return QString("%1 stays below %2 in darkness, %3").arg(name, limit, highest);
+  return QString("%1 above %2 from %3 to %4, %5")
+      .arg(name, limit, hm(*v.start), hm(*v.end), highest);
+}
+

@@ -11,6 +11,9 @@
 #include <optional>
 #include <vector>
 
+#include "planner/planner.h"
+#include "planner/zone.h"
+
 struct ChartCurves {
   // Moments (UTC seconds) from sunset to sunrise, evenly spaced, with the
   // altitudes in degrees at each.
@@ -43,3 +46,8 @@ class AltitudeChart : public QWidget {
  private:
   ChartCurves curves_;
 };
+
+// What a chart of `name` shows, in words: "M 51 above 30° from 21:40 to
+// 03:12, highest 62° at 01:10".
+QString ChartDescription(const QString& name, const nocturo::planner::Visibility& v,
+                         double min_altitude, const nocturo::planner::Zone& zone);

@@ -594,18 +594,6 @@ std::vector<planner::PlannedObject> PlanNightDialog::Parts::RowsInViewOrder(
   return rows;
 }
 
-QString ChartDescription(const QString& name, const planner::Visibility& v, double min_altitude,
-                         const planner::Zone& zone) {
-  const auto hm = [&zone](double t) { return QString::fromStdString(zone.HoursMinutes(t)); };
-  const QString limit = QString("%1°").arg(min_altitude, 0, 'f', min_altitude == std::round(min_altitude) ? 0 : 1);
-  const QString highest =
-      QString("highest %1° at %2").arg(v.best_altitude_deg, 0, 'f', 0).arg(hm(v.best));
-  if (!v.start || !v.end)
-    return QString("%1 stays below %2 in darkness, %3").arg(name, limit, highest);
-  return QString("%1 above %2 from %3 to %4, %5")
-      .arg(name, limit, hm(*v.start), hm(*v.end), highest);
-}
-
 PlanNightDialog::PlanNightDialog(const PlanSettings& settings, QWidget* parent,
                                  std::optional<double> now)
     : QDialog(parent), d_(std::make_unique<Parts>(this, settings, now.value_or(NowSeconds()))) {

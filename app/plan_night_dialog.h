@@ -58,7 +58,3 @@ class PlanNightDialog : public QDialog {
   std::unique_ptr<Parts> d_;
 };
 
-// The chart's description in words: "M 51 above 30° from 21:40 to 03:12,
-// highest 62° at 01:10".
-QString ChartDescription(const QString& name, const nocturo::planner::Visibility& v,
-                         double min_altitude, const nocturo::planner::Zone& zone);
