@@ -327,8 +327,24 @@ void PlanNightDialog::Parts::Build() {
   table->verticalHeader()->hide();
   table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
   table->horizontalHeader()->setStretchLastSection(true);
+  table->horizontalHeader()->setToolTip("Click to sort; in the list, the Menu key sorts too");
   table->setWordWrap(false);
   chart = new AltitudeChart(self);
+
+  // The keyboard's way to sort: the Menu key (Shift+F10) in the list.
+  table->setContextMenuPolicy(Qt::ActionsContextMenu);
+  for (int column = 0; column < PlanTableModel::kColumnCount; ++column) {
+    const QString title = model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+    auto* sort = new QAction("Sort by " + title, table);
+    QObject::connect(sort, &QAction::triggered, table, [this, column] {
+      QHeaderView* header = table->horizontalHeader();
+      const bool again = header->sortIndicatorSection() == column;
+      table->sortByColumn(column, again && header->sortIndicatorOrder() == Qt::AscendingOrder
+                                      ? Qt::DescendingOrder
+                                      : Qt::AscendingOrder);
+    });
+    table->addAction(sort);
+  }
 
   auto* list_column = new QVBoxLayout;
   list_column->addWidget(facts);
