@@ -3,9 +3,26 @@
 // changes: no caption, size, place or tab stop.
 #pragma once
 
-class TForm1;
+#include <array>
 
-void MakeAccessible(TForm1* form);
+#include "window_parts.h"
+
+class QAbstractButton;
+class QLabel;
+
+struct AccessibleParts {
+  FieldWidgets fields;
+  std::array<QLabel*, kFieldCount> captions{};  // the label above each field
+  QAbstractButton* run = nullptr;
+  QAbstractButton* clear = nullptr;
+  QAbstractButton* on_top = nullptr;
+  QAbstractButton* clear_filters = nullptr;
+  QAbstractButton* filters_done = nullptr;
+  QAbstractButton* about_done = nullptr;
+  QAbstractButton* home_page = nullptr;
+};
+
+void MakeAccessible(const AccessibleParts& parts);
 
 // Menu items answer a screen reader's action at once and run their command
 // right afterwards, so a command that shows a modal box never keeps the

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <exception>
 
-#include "unit1.h"
+#include "app_services.h"
 
 namespace {
 

@@ -1,35 +1,32 @@
 #include "copy_address.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QKeySequence>
-#include <QPushButton>
+#include <QPointer>
 #include <QToolTip>
 
-#include "unit1.h"
-
-namespace {
-
-void CopyToClipboard(const std::string& address) {
-  QApplication::clipboard()->setText(QString::fromStdString(address));
-  // No status bar in the designed window: the tip stands at "&Run" instead.
-  QPushButton* run = Form1->Button1;
-  QToolTip::showText(run->mapToGlobal(QPoint(run->width() / 2, run->height() / 2)), kCopiedTip,
-                     run, QRect(), kCopiedTipMilliseconds);
-}
-
-}  // namespace
-
-void InstallCopyAddress() {
-  auto* action = new QAction(kCopyAddressCaption, Form1);
+void InstallCopyAddress(QAbstractButton* run, QWidget* screen,
+                        std::function<void(AddressUse)> run_with) {
+  auto* action = new QAction(kCopyAddressCaption, run->window());
   action->setObjectName("CopyAddress1");
   action->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
   // The action lives on "&Run" and the main screen, so its shortcut works
   // only while they are shown, as "&Run" itself does.
-  for (QWidget* owner : {static_cast<QWidget*>(Form1->Button1), static_cast<QWidget*>(Form1->Panel1)}) {
+  for (QWidget* owner : {static_cast<QWidget*>(run), screen}) {
     owner->addAction(action);
     owner->setContextMenuPolicy(Qt::ActionsContextMenu);
   }
-  QObject::connect(action, &QAction::triggered, Form1, [] { Form1->RunWith(CopyToClipboard); });
+  QPointer<QAbstractButton> tip_at = run;
+  QObject::connect(action, &QAction::triggered, run, [tip_at, run_with] {
+    run_with([tip_at](const std::string& address) {
+      QApplication::clipboard()->setText(QString::fromStdString(address));
+      if (!tip_at) return;
+      // No status bar in the designed window: the tip stands at "&Run" instead.
+      QToolTip::showText(tip_at->mapToGlobal(QPoint(tip_at->width() / 2, tip_at->height() / 2)),
+                         kCopiedTip, tip_at, QRect(), kCopiedTipMilliseconds);
+    });
+  });
 }

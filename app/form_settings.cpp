@@ -5,7 +5,9 @@
 #include <QLineEdit>
 #include <QScreen>
 
-#include "unit1.h"
+#include <climits>
+#include <unistd.h>
+
 #include "query/numbers.h"
 #include "settings/ini_file.h"
 #include "settings/place.h"
@@ -17,14 +19,14 @@ constexpr const char kMissing[] = "ERROR";
 
 struct FieldKey {
   const char* key;
-  QLineEdit* TForm1::*edit;
+  nocturo::Field field;
 };
 
 const FieldKey kFieldKeys[] = {
-    {"imageWidth", &TForm1::ed_ImageSize},
-    {"imageHeight", &TForm1::Ed_imageHeight},
-    {"imageScale", &TForm1::ed_ImageScale},
-    {"rotation", &TForm1::ed_Rotation},
+    {"imageWidth", nocturo::Field::ImageSize},
+    {"imageHeight", nocturo::Field::ImageHeight},
+    {"imageScale", nocturo::Field::ImageScale},
+    {"rotation", nocturo::Field::Rotation},
 };
 
 std::string FilterKey(int n) { return "filter_" + std::to_string(n); }
@@ -35,11 +37,11 @@ bool UsableCoordinate(const std::string& text, int32_t* value) {
 
 // Moves the window so that `outer` (its size with or without the frame) is
 // centred; move() places the frame's top-left corner.
-void CentreOuterSize(QSize outer) {
-  QScreen* screen = Form1->screen() ? Form1->screen() : QGuiApplication::primaryScreen();
+void CentreOuterSize(QWidget* window, QSize outer) {
+  QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
   if (!screen) return;
   const QRect area = screen->availableGeometry();
-  Form1->move(area.x() + (area.width() - outer.width()) / 2,
+  window->move(area.x() + (area.width() - outer.width()) / 2,
               area.y() + (area.height() - outer.height()) / 2);
 }
 
@@ -47,65 +49,78 @@ void CentreOuterSize(QSize outer) {
 // window, after it is shown; centre again then, frame and title bar included.
 class CentreWithFrame : public QObject {
  public:
-  using QObject::QObject;
+  explicit CentreWithFrame(QWidget* window) : QObject(window), window_(window) {}
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == Form1 && (event->type() == QEvent::Move || event->type() == QEvent::Paint)) {
-      const QRect frame = Form1->frameGeometry();
-      if (frame.size() != Form1->size()) {
-        Form1->removeEventFilter(this);
+    if (watched == window_ && (event->type() == QEvent::Move || event->type() == QEvent::Paint)) {
+      const QRect frame = window_->frameGeometry();
+      if (frame.size() != window_->size()) {
+        window_->removeEventFilter(this);
         deleteLater();
-        CentreOuterSize(frame.size());
+        CentreOuterSize(window_, frame.size());
       }
     }
     return false;
   }
+
+ private:
+  QWidget* window_;
 };
 
-void CentreOnScreen() {
-  CentreOuterSize(Form1->size());  // right where there is no window manager
-  Form1->installEventFilter(new CentreWithFrame(Form1));
+void CentreOnScreen(QWidget* window) {
+  CentreOuterSize(window, window->size());  // right where there is no window manager
+  window->installEventFilter(new CentreWithFrame(window));
 }
 
 }  // namespace
+
+std::string ExecutableFolder() {
+  char path[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return "./";
+  std::string folder(path, static_cast<size_t>(n));
+  return folder.substr(0, folder.rfind('/') + 1);
+}
 
 std::string SettingsPath() { return nocturo::CurrentPlace(ExecutableFolder()).settings_file; }
 
 std::string HelpDocumentPath() { return nocturo::CurrentPlace(ExecutableFolder()).help_document; }
 
-void LoadSettings() {
+void LoadSettings(const FieldWidgets& fields, QWidget* window) {
   nocturo::TIniFile ini(SettingsPath());
   for (const FieldKey& f : kFieldKeys) {
     const std::string value = ini.ReadString(kSection, f.key, kMissing);
-    if (value != kMissing) (Form1->*f.edit)->setText(QString::fromStdString(value));
+    if (value != kMissing) fields[f.field]->setText(QString::fromStdString(value));
   }
   int32_t top = 0, left = 0;
   const bool top_usable = UsableCoordinate(ini.ReadString(kSection, "top", kMissing), &top);
   const bool left_usable = UsableCoordinate(ini.ReadString(kSection, "left", kMissing), &left);
   if (top_usable && left_usable) {
-    Form1->move(Form1->x(), top);
-    Form1->move(left, Form1->y());
+    window->move(window->x(), top);
+    window->move(left, window->y());
   } else {
-    CentreOnScreen();
+    CentreOnScreen(window);
   }
-  for (int n = 1; n <= 11; ++n) {
+  for (int n = 1; n <= nocturo::kFilterCount; ++n) {
     const std::string value = ini.ReadString(kSection, FilterKey(n), kMissing);
-    if (value != "false" && value != kMissing) FilterBoxes[n - 1]->setChecked(true);
+    if (value != "false" && value != kMissing) fields.filters[n - 1]->setChecked(true);
   }
 }
 
-void SaveSettings() {
+void SaveSettings(const FieldWidgets& fields, const QWidget* window,
+                  const std::vector<SettingsWriter>& more) {
   const nocturo::ProgramPlace place = nocturo::CurrentPlace(ExecutableFolder());
   // A missing folder shows as the file's write error below.
   if (place.installed) nocturo::MakeFolders(place.settings_folder);
   nocturo::TIniFile ini(place.settings_file);
   for (const FieldKey& f : kFieldKeys) {
-    ini.WriteString(kSection, f.key, (Form1->*f.edit)->text().toStdString());
+    ini.WriteString(kSection, f.key, fields[f.field]->text().toStdString());
   }
   // The outer top-left corner, where a minimised window would be restored.
-  const QPoint corner = Form1->pos();
+  const QPoint corner = window->pos();
   ini.WriteString(kSection, "top", std::to_string(corner.y()));
   ini.WriteString(kSection, "left", std::to_string(corner.x()));
-  for (int n = 1; n <= 11; ++n) {
-    ini.WriteString(kSection, FilterKey(n), FilterBoxes[n - 1]->isChecked() ? "true" : "false");
+  for (int n = 1; n <= nocturo::kFilterCount; ++n) {
+    ini.WriteString(kSection, FilterKey(n), fields.filters[n - 1]->isChecked() ? "true" : "false");
   }
+  for (const SettingsWriter& write : more) write(ini);
 }

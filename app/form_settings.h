@@ -4,6 +4,14 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "window_parts.h"
+
+class QWidget;
+
+// Folder of the running executable, with its trailing separator.
+std::string ExecutableFolder();
 
 // Full path of the settings file.
 std::string SettingsPath();
@@ -11,10 +19,11 @@ std::string SettingsPath();
 // Full path of the guide that Help opens.
 std::string HelpDocumentPath();
 
-// Fills the four image fields, the window position and the filter boxes
-// from the file; never fails.
-void LoadSettings();
+// Fills the four image fields, the position of `window` and the filter
+// boxes from the file; never fails.
+void LoadSettings(const FieldWidgets& fields, QWidget* window);
 
-// Writes the seventeen keys; throws nocturo::EIniFileException at the first
-// key that cannot be written.
-void SaveSettings();
+// Writes the seventeen keys, then hands the file to each of `more` in turn;
+// throws nocturo::EIniFileException at the first key that cannot be written.
+void SaveSettings(const FieldWidgets& fields, const QWidget* window,
+                  const std::vector<SettingsWriter>& more = {});

@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QCompleter>
 #include <QDialog>
@@ -17,11 +18,8 @@
 #include <algorithm>
 
 #include "catalog/catalog.h"
-#include "unit1.h"
 
 namespace {
-
-QAction* g_look_up = nullptr;
 
 // Enter while the completer's list shows: the list closes (taking the
 // highlighted name, if any) and the look-up runs at once, so one Enter
@@ -60,24 +58,15 @@ QStringListModel* Names() {
   return g_names;
 }
 
-void Fill(const std::array<std::string, 6>& texts) {
-  QLineEdit* fields[] = {Form1->ed_Hr,  Form1->ed_RaMin,  Form1->ed_RaSec,
-                         Form1->ed_Deg, Form1->ed_DecMin, Form1->Ed_DecSec};
-  for (size_t k = 0; k < 6; ++k) fields[k]->setText(QString::fromStdString(texts[k]));
-}
-
-}  // namespace
-
-bool LookUpNamesBuilt() { return g_names != nullptr; }
-
-void OpenLookUpDialog() {
-  auto* dialog = new QDialog(Form1);
+void OpenLookUpDialog(QWidget* owner, const QString& start,
+                      const std::function<void(const PositionTexts&)>& fill) {
+  auto* dialog = new QDialog(owner);
   dialog->setObjectName("LookUpDialog");
   dialog->setWindowTitle("Look Up Position");
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->setWindowModality(Qt::WindowModal);
 
-  auto* name = new QLineEdit(Form1->ed_Target->text(), dialog);
+  auto* name = new QLineEdit(start, dialog);
   name->setObjectName("LookUpName");
   name->selectAll();
   auto* completer = new QCompleter(Names(), name);
@@ -113,12 +102,12 @@ void OpenLookUpDialog() {
   QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
   // Without a window manager nothing hands the keyboard back to the window,
   // and its shortcuts (Ctrl+L again, Alt+R) would stay dead.
-  QObject::connect(dialog, &QDialog::finished, Form1, [] { Form1->activateWindow(); });
+  QObject::connect(dialog, &QDialog::finished, owner, [owner] { owner->activateWindow(); });
   QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, [=] {
     const nocturo::catalog::PositionLookUp found =
         nocturo::catalog::LookUpPosition(name->text().toStdString());
     if (found.problem.empty()) {
-      Fill(found.texts);
+      fill(found.texts);
       dialog->accept();
       return;
     }
@@ -133,22 +122,29 @@ void OpenLookUpDialog() {
   dialog->open();
 }
 
-void InstallLookUp(TForm1* form) {
-  g_look_up = new QAction("Look Up Position...", form);
-  g_look_up->setObjectName("LookUpPosition");
-  g_look_up->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
-  g_look_up->setShortcutContext(Qt::WindowShortcut);
-  form->addAction(g_look_up);
-  QObject::connect(g_look_up, &QAction::triggered, form, [] { OpenLookUpDialog(); });
+}  // namespace
 
-  QLineEdit* target = form->ed_Target;
+bool LookUpNamesBuilt() { return g_names != nullptr; }
+
+void InstallLookUp(QWidget* owner, QLineEdit* target,
+                   std::function<void(const PositionTexts&)> fill) {
+  auto* look_up = new QAction("Look Up Position...", owner);
+  look_up->setObjectName("LookUpPosition");
+  look_up->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+  look_up->setShortcutContext(Qt::WindowShortcut);
+  owner->addAction(look_up);
+  QObject::connect(look_up, &QAction::triggered, owner, [owner, target, fill] {
+    OpenLookUpDialog(owner, target->text(), fill);
+  });
+
   target->setToolTip("Ctrl+L looks a name up in the built-in catalogue and fills in the position");
   target->setContextMenuPolicy(Qt::CustomContextMenu);
-  QObject::connect(target, &QWidget::customContextMenuRequested, target, [target](const QPoint& at) {
-    QMenu* menu = target->createStandardContextMenu();
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->addSeparator();
-    menu->addAction(g_look_up);
-    menu->popup(target->mapToGlobal(at));
-  });
+  QObject::connect(target, &QWidget::customContextMenuRequested, target,
+                   [target, look_up](const QPoint& at) {
+                     QMenu* menu = target->createStandardContextMenu();
+                     menu->setAttribute(Qt::WA_DeleteOnClose);
+                     menu->addSeparator();
+                     menu->addAction(look_up);
+                     menu->popup(target->mapToGlobal(at));
+                   });
 }

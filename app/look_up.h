@@ -3,14 +3,19 @@
 // fills the six position fields. The window's design stays as it is.
 #pragma once
 
-class TForm1;
+#include <functional>
 
-// Called once from the window's constructor. Builds nothing of the
+#include "window_parts.h"
+
+class QLineEdit;
+class QWidget;
+
+// Called once from the window's constructor. `owner` is the window the
+// dialog opens over, `target` the target field, whose text the dialog starts
+// with and whose context menu lists the command. Builds nothing of the
 // catalogue: the dialog's names are made when it first opens.
-void InstallLookUp(TForm1* form);
-
-// What Ctrl+L does: opens the dialog (window-modal) over Form1.
-void OpenLookUpDialog();
+void InstallLookUp(QWidget* owner, QLineEdit* target,
+                   std::function<void(const PositionTexts&)> fill);
 
 // Whether the dialog's completer names have been built yet.
 bool LookUpNamesBuilt();

@@ -3,16 +3,13 @@
 #include <QMessageBox>
 
 #include "open_failure_box.h"
-#include "unit1.h"
 
-namespace {
-
-void ShowErrorBox(const char* caption, const std::string& text) {
+void QtDesktopServices::ShowErrorBox(const char* caption, const std::string& text) {
   // Messages break lines with CR LF; the box wants plain line feeds.
   QString shown = QString::fromStdString(text);
   shown.replace("\r\n", "\n");
   QMessageBox box(QMessageBox::Critical, QString::fromUtf8(caption), shown, QMessageBox::Ok,
-                  Form1);
+                  owner_());
   box.setWindowModality(Qt::WindowModal);
   // Screen readers speak the caption and read the message.
   box.setAccessibleName(QString::fromUtf8(caption));
@@ -20,11 +17,9 @@ void ShowErrorBox(const char* caption, const std::string& text) {
   box.exec();
 }
 
-}  // namespace
-
 nocturo::OpenResult QtDesktopServices::Open(const std::string& text) {
   nocturo::OpenResult result = nocturo::OpenWithDesktop(text);
-  if (!result.started()) ShowOpenFailure(result, text, Form1);
+  if (!result.started()) ShowOpenFailure(result, text, owner_());
   return result;
 }
 

@@ -10,8 +10,6 @@
 #include <QWindow>
 
 #include <algorithm>
-#include <climits>
-#include <unistd.h>
 
 #include "about_picture.h"
 #include "access_keys.h"
@@ -57,53 +55,28 @@ class FormEvents : public QObject {
 // The window's fields as the query code reads them.
 class FormFields : public nocturo::QueryFields {
  public:
-  std::string FieldText(nocturo::Field f) override {
-    return Edit(f)->text().toStdString();
-  }
-  bool FilterChecked(int index) override { return FilterBoxes[index]->isChecked(); }
+  explicit FormFields(const FieldWidgets& fields) : fields_(fields) {}
+  std::string FieldText(nocturo::Field f) override { return fields_[f]->text().toStdString(); }
+  bool FilterChecked(int index) override { return fields_.filters[index]->isChecked(); }
   std::string FilterCaption(int index) override {
-    return FilterBoxes[index]->text().toStdString();
+    return fields_.filters[index]->text().toStdString();
   }
   void ProcessPendingEvents() override { QCoreApplication::processEvents(); }
 
  private:
-  static QLineEdit* Edit(nocturo::Field f) {
-    using nocturo::Field;
-    switch (f) {
-      case Field::Target: return Form1->ed_Target;
-      case Field::Hr: return Form1->ed_Hr;
-      case Field::RaMin: return Form1->ed_RaMin;
-      case Field::RaSec: return Form1->ed_RaSec;
-      case Field::Deg: return Form1->ed_Deg;
-      case Field::DecMin: return Form1->ed_DecMin;
-      case Field::DecSec: return Form1->Ed_DecSec;
-      case Field::ImageSize: return Form1->ed_ImageSize;
-      case Field::ImageHeight: return Form1->Ed_imageHeight;
-      case Field::ImageScale: return Form1->ed_ImageScale;
-      case Field::Rotation: return Form1->ed_Rotation;
-    }
-    return Form1->ed_Target;
-  }
+  const FieldWidgets& fields_;
 };
 
 }  // namespace
 
 nocturo::DesktopServices& AppServices() {
-  static QtDesktopServices qt_services;
+  static QtDesktopServices qt_services([] { return static_cast<QWidget*>(Form1); });
   return g_services ? *g_services : qt_services;
 }
 
 void SetAppServices(nocturo::DesktopServices* services) { g_services = services; }
 
 void ReportFailure(const char* message) { AppServices().ShowErrorReport(message); }
-
-std::string ExecutableFolder() {
-  char path[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n <= 0) return "./";
-  std::string folder(path, static_cast<size_t>(n));
-  return folder.substr(0, folder.rfind('/') + 1);
-}
 
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   Form1 = this;
@@ -112,7 +85,45 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);
   ApplyDesign(this);
-  MakeAccessible(this);
+
+  using nocturo::Field;
+  FieldWidgets& fields = parts_.fields;
+  const std::pair<Field, QLineEdit*> edits[] = {
+      {Field::Target, ed_Target},        {Field::Hr, ed_Hr},
+      {Field::RaMin, ed_RaMin},          {Field::RaSec, ed_RaSec},
+      {Field::Deg, ed_Deg},              {Field::DecMin, ed_DecMin},
+      {Field::DecSec, Ed_DecSec},        {Field::ImageSize, ed_ImageSize},
+      {Field::ImageHeight, Ed_imageHeight}, {Field::ImageScale, ed_ImageScale},
+      {Field::Rotation, ed_Rotation},
+  };
+  for (const auto& [field, edit] : edits) fields.edits[static_cast<size_t>(field)] = edit;
+  fields.filters = {CheckBox1, CheckBox2, CheckBox3, CheckBox4,  CheckBox5, CheckBox6,
+                    CheckBox7, CheckBox8, CheckBox9, CheckBox10, CheckBox11};
+  parts_.window = this;
+  parts_.main_screen = Panel1;
+  parts_.run = Button1;
+  parts_.separate_images = [this] { return SeperateBWImages1->isChecked(); };
+  parts_.run_with = [this](AddressUse use) { RunWith(std::move(use)); };
+  parts_.fill_position = [this](const PositionTexts& texts) {
+    const std::array<QLineEdit*, 6> position = parts_.fields.Position();
+    for (size_t k = 0; k < position.size(); ++k) {
+      position[k]->setText(QString::fromStdString(texts[k]));
+    }
+  };
+  parts_.save_with = [this](SettingsWriter write) {
+    settings_writers_.push_back(std::move(write));
+  };
+
+  MakeAccessible({.fields = fields,
+                  .captions = {Label1, Label4, Label5, Label6, Label7, Label8, Label9, Label25,
+                               Label26, Label11, Label16},
+                  .run = Button1,
+                  .clear = btnClear,
+                  .on_top = onTopBox,
+                  .clear_filters = Button4,
+                  .filters_done = Button5,
+                  .about_done = Button2,
+                  .home_page = Button3});
 
   auto* events = new FormEvents(this);
   installEventFilter(events);
@@ -134,10 +145,15 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
   connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
   RouteAccessKeys(this);
-  InstallCopyAddress();
-  InstallLookUp(this);
+  InstallFeatures();
 
   FormCreate();
+}
+
+// Each feature gets the pieces it touches; new ones are installed here.
+void TForm1::InstallFeatures() {
+  InstallCopyAddress(Button1, Panel1, parts_.run_with);
+  InstallLookUp(this, ed_Target, parts_.fill_position);
 }
 
 void ArrangeScreens() {
@@ -177,17 +193,16 @@ static void ShowSeparateImagesControls() {
 
 void TForm1::FormCreate() {
   ArrangeScreens();
-  FilterBoxes = {CheckBox1, CheckBox2, CheckBox3, CheckBox4,  CheckBox5, CheckBox6,
-                 CheckBox7, CheckBox8, CheckBox9, CheckBox10, CheckBox11};
+  FilterBoxes = parts_.fields.filters;
   for (QCheckBox* box : FilterBoxes) box->setChecked(false);
-  LoadSettings();
+  LoadSettings(parts_.fields, this);
   ShowSeparateImagesControls();
   nocturo::BaseAddress = nocturo::SurveyQueryStart();
 }
 
 void TForm1::FormClose(QCloseEvent* event) {
   try {
-    SaveSettings();
+    SaveSettings(parts_.fields, this, settings_writers_);
   } catch (const std::exception& failure) {
     event->ignore();  // the window stays open; a later close saves again
     ReportFailure(failure.what());
@@ -304,7 +319,7 @@ void TForm1::RunWith(AddressUse use) {
     bool& running;
     ~EndOfRun() { running = false; }
   } end_of_run{running_};
-  FormFields fields;
+  FormFields fields(parts_.fields);
   for (;;) {
     try {
       const nocturo::QueryOutcome outcome =

@@ -7,17 +7,16 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "app_services.h"
 #include "ui_unit1.h"
+#include "window_parts.h"
 
 class QCheckBox;
 class QCloseEvent;
 class QKeyEvent;
 class QLineEdit;
-
-namespace nocturo {
-class DesktopServices;
-}
 
 class TForm1 : public QMainWindow, public Ui::TForm1 {
   Q_OBJECT
@@ -48,10 +47,17 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
 
   // Run's checks and composition, with the address handed to `use` instead
   // of the opener. Button1Click is RunWith(open).
-  using AddressUse = std::function<void(const std::string& address)>;
+  using AddressUse = ::AddressUse;
   void RunWith(AddressUse use);
 
+  // The pieces handed to the window's features.
+  const WindowParts& Parts() const { return parts_; }
+
  private:
+  void InstallFeatures();
+
+  WindowParts parts_;
+  std::vector<SettingsWriter> settings_writers_;
   std::deque<AddressUse> runs_waiting_;
   bool running_ = false;
 };
@@ -60,13 +66,3 @@ extern TForm1* Form1;
 extern std::array<QCheckBox*, 11> FilterBoxes;
 
 void ArrangeScreens();
-
-// The services that the window's commands use; tests put recorders here.
-nocturo::DesktopServices& AppServices();
-void SetAppServices(nocturo::DesktopServices* services);
-
-// The general error report for a failure that escaped a command.
-void ReportFailure(const char* message);
-
-// Folder of the running executable, with its trailing separator.
-std::string ExecutableFolder();

@@ -1,0 +1,65 @@
+// What the main window hands its features. TForm1 builds these once and
+// gives each feature the pieces it touches; a feature never reaches back
+// into the window, so it can be tested with a few bare widgets.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <functional>
+#include <string>
+
+#include "query/query.h"
+
+class QAbstractButton;
+class QAction;
+class QCheckBox;
+class QLineEdit;
+class QWidget;
+
+namespace nocturo {
+class TIniFile;
+}
+
+inline constexpr size_t kFieldCount = static_cast<size_t>(nocturo::Field::Rotation) + 1;
+
+// The one field-to-widget map.
+struct FieldWidgets {
+  std::array<QLineEdit*, kFieldCount> edits{};  // indexed by nocturo::Field
+  std::array<QCheckBox*, nocturo::kFilterCount> filters{};
+
+  QLineEdit* operator[](nocturo::Field f) const { return edits[static_cast<size_t>(f)]; }
+  // The six position fields in kPositionFields order.
+  std::array<QLineEdit*, 6> Position() const;
+};
+
+// The texts of the six position fields, in kPositionFields order.
+using PositionTexts = std::array<std::string, 6>;
+
+// Receives the address a run composed, in place of the opener.
+using AddressUse = std::function<void(const std::string& address)>;
+
+// Adds keys to the settings file each time the window saves its own, after
+// them; throws nocturo::EIniFileException as the window's keys do.
+using SettingsWriter = std::function<void(nocturo::TIniFile& ini)>;
+
+struct WindowParts {
+  QWidget* window = nullptr;       // owner of dialogs and window-wide shortcuts
+  QWidget* main_screen = nullptr;  // the screen with the fields and "&Run"
+  QAbstractButton* run = nullptr;
+  FieldWidgets fields;
+  // True for separate black-and-white images, false for the colour chart.
+  std::function<bool()> separate_images;
+  // Run's checks and composition, with the address handed to `use`; errors
+  // are shown as Run shows them.
+  std::function<void(AddressUse use)> run_with;
+  // Fills the six position fields, leaving the others alone.
+  std::function<void(const PositionTexts&)> fill_position;
+  std::function<void(SettingsWriter)> save_with;
+};
+
+// A command of the main screen: its context menu lists it, and its shortcut
+// works while the main screen is shown, as "&Run" does.
+void AddMainScreenCommand(const WindowParts& parts, QAction* command);
+
+// A command whose shortcut works on every screen of the window.
+void AddWindowCommand(const WindowParts& parts, QAction* command);
