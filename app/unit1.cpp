@@ -21,6 +21,7 @@
 #include "shell/services.h"
 #include "form_settings.h"
 #include "look_up.h"
+#include "plan_night.h"
 
 #ifndef NOCTURO_HOME_PAGE
 #error "NOCTURO_HOME_PAGE comes from the build"
@@ -154,6 +155,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
 void TForm1::InstallFeatures() {
   InstallCopyAddress(Button1, Panel1, parts_.run_with);
   InstallLookUp(this, ed_Target, parts_.fill_position);
+  InstallPlanNight(parts_);
 }
 
 void ArrangeScreens() {

@@ -183,8 +183,11 @@ TEST_F(PlanDialog, HalfTypedOrBadValuesAreMarkedAndPlanNothing) {
     EXPECT_EQ(ProblemOf(edit), nullptr);
   }
   // An unknown zone, typed into the searchable list.
-  auto* zone = dialog.findChild<QComboBox*>();
-  zone->setCurrentText("Europe/Atlantis");
+  QComboBox* zone = nullptr;
+  for (QComboBox* box : dialog.findChildren<QComboBox*>())
+    if (box->accessibleName() == "Time zone") zone = box;
+  ASSERT_NE(zone, nullptr);
+  Retype(zone->lineEdit(), "Europe/Atlantis");
   ASSERT_TRUE(updated.wait(2000));
   EXPECT_TRUE(zone->accessibleDescription().startsWith("Unknown time zone"));
   EXPECT_EQ(dialog.settings().zone, "Europe/Amsterdam");
