@@ -21,6 +21,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QScreen>
+#include <QGuiApplication>
 #include <QSet>
 #include <QSortFilterProxyModel>
 #include <QStyle>
@@ -255,9 +257,9 @@ void PlanNightDialog::Parts::Build() {
   where_form->addRow(date_label, date);
 
   twilight = new QComboBox(where);
-  twilight->addItem("Astronomical (Sun 18° down)", "astronomical");
-  twilight->addItem("Nautical (Sun 12° down)", "nautical");
-  twilight->addItem("Civil (Sun 6° down)", "civil");
+  twilight->addItem("Astronomical (Sun −18°)", "astronomical");
+  twilight->addItem("Nautical (Sun −12°)", "nautical");
+  twilight->addItem("Civil (Sun −6°)", "civil");
   twilight->setCurrentIndex(std::max(0, twilight->findData(QString::fromStdString(s.twilight))));
   twilight->setAccessibleName("Darkness");
   auto* twilight_label = new QLabel("Dar&kness:", where);
@@ -293,9 +295,9 @@ void PlanNightDialog::Parts::Build() {
     constellation_text += (constellation_text.isEmpty() ? "" : ", ") + QString::fromStdString(c);
   constellations = MakeField(what_form, "Co&nstellation:", constellation_text, "any",
                              "IAU abbreviations, comma-separated (UMa, Cyg); empty: any");
-  moon = MakeField(what_form, "Moo&n at least:", text(s.moon_distance), "any",
+  moon = MakeField(what_form, "Moon at l&east:", text(s.moon_distance), "any",
                    "Degrees from the Moon; empty: any");
-  hours = MakeField(what_form, "Hours at leas&t:", text(s.min_hours), "any",
+  hours = MakeField(what_form, "Hou&rs at least:", text(s.min_hours), "any",
                     "Hours above the minimum altitude; empty: any time above");
 
   auto* choices = new QVBoxLayout;
@@ -327,6 +329,17 @@ void PlanNightDialog::Parts::Build() {
   table->verticalHeader()->hide();
   table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
   table->horizontalHeader()->setStretchLastSection(true);
+  // Widths from typical texts: measuring thousands of rows would cost more
+  // than the planning.
+  {
+    const QFontMetrics fm = table->fontMetrics();
+    const char* const widest[PlanTableModel::kColumnCount] = {
+        "NGC 7000AB", "M 100 Name", "galaxy group", "Const.", "Mag. ", "99.9′×99.9′",
+        "00:00–00:00", "Hours", "00:00 (00°)", "Moon"};
+    for (int c = 0; c < PlanTableModel::kColumnCount; ++c)
+      table->horizontalHeader()->resizeSection(
+          c, fm.horizontalAdvance(QString::fromUtf8(widest[c])) + 12);
+  }
   table->horizontalHeader()->setToolTip("Click to sort; in the list, the Menu key sorts too");
   table->setWordWrap(false);
   chart = new AltitudeChart(self);
@@ -365,7 +378,11 @@ void PlanNightDialog::Parts::Build() {
   }
 
   auto* top = new QHBoxLayout;
-  top->addLayout(choices, 0);
+  auto* choices_holder = new QWidget(self);
+  choices_holder->setLayout(choices);
+  choices->setContentsMargins(0, 0, 0, 0);
+  choices_holder->setMaximumWidth(choices_holder->fontMetrics().horizontalAdvance('x') * 48);
+  top->addWidget(choices_holder, 0);
   top->addLayout(list_column, 1);
   auto* layout = new QVBoxLayout(self);
   layout->addLayout(top);
@@ -621,7 +638,11 @@ PlanNightDialog::PlanNightDialog(const PlanSettings& settings, QWidget* parent,
   }
   d_->Build();
   d_->table->installEventFilter(this);
-  resize(1080, 680);
+  // Wide enough for every column where the screen allows.
+  QSize size(1080, 680);
+  if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+    size = size.boundedTo(screen->availableSize() - QSize(24, 48));
+  resize(size);
   if (!settings.HasSite()) d_->latitude.edit->setFocus();
   else d_->table->setFocus();
   updateNow();

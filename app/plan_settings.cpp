@@ -96,13 +96,13 @@ bool PlausibleConstellation(std::string_view word) {
 const std::vector<TypeGroup>& TypeGroups() {
   static const std::vector<TypeGroup> groups = {
       {"galaxies", "Galaxies", {"G"}},
-      {"galaxy groups", "Galaxy pairs and groups", {"GPair", "GTrpl", "GGroup"}},
+      {"galaxy groups", "Galaxy groups", {"GPair", "GTrpl", "GGroup"}},
       {"globular clusters", "Globular clusters", {"GCl"}},
       {"open clusters", "Open clusters", {"OCl", "*Ass", "Cl+N"}},
       {"nebulae", "Nebulae", {"Neb", "EmN", "RfN", "HII", "Cl+N", "DrkN"}},
       {"planetary nebulae", "Planetary nebulae", {"PN"}},
       {"supernova remnants", "Supernova remnants", {"SNR"}},
-      {"stars", "Stars and double stars", {"*", "**", "Nova"}},
+      {"stars", "Stars", {"*", "**", "Nova"}},
       {"other", "Other", {"Other"}},
   };
   return groups;

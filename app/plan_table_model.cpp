@@ -71,7 +71,7 @@ PlanTableModel::Cells PlanTableModel::Make(const PlannedObject& p) const {
   const std::optional<double> major = Number(o.MajorAxis()), minor = Number(o.MinorAxis());
   if (major) {
     c.text[kSize] = QString::number(*major, 'f', 1) + QChar(0x2032);
-    if (minor) c.text[kSize] += QString(" × ") + QString::number(*minor, 'f', 1) + QChar(0x2032);
+    if (minor) c.text[kSize] += QString("×") + QString::number(*minor, 'f', 1) + QChar(0x2032);
   }
   c.sort[kSize] = major ? QVariant(*major) : QVariant(-1.0);
 
