@@ -4,7 +4,6 @@
 #include <QAction>
 #include <QLineEdit>
 
-#include <memory>
 #include <optional>
 
 #include "catalog/catalog.h"
@@ -16,19 +15,24 @@
 
 namespace {
 
-// The choices between openings; unset until the first.
-std::optional<PlanSettings> g_settings;
+// The choices between openings, owned by the window; unset until the
+// first opening, so that a window that never plans writes no [plan].
+class PlanNightState : public QObject {
+ public:
+  using QObject::QObject;
+  std::optional<PlanSettings> settings;
+};
 
-void Open(const WindowParts& parts) {
-  if (!g_settings) {
+void Open(const WindowParts& parts, PlanNightState* state) {
+  if (!state->settings) {
     nocturo::TIniFile ini(SettingsPath());
-    g_settings = ReadPlanSettings(ini);
+    state->settings = ReadPlanSettings(ini);
   }
-  auto* dialog = new PlanNightDialog(*g_settings, parts.window);
+  auto* dialog = new PlanNightDialog(*state->settings, parts.window);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->setWindowModality(Qt::WindowModal);
-  QObject::connect(dialog, &QDialog::finished, parts.window, [dialog, parts](int result) {
-    g_settings = dialog->settings();
+  QObject::connect(dialog, &QDialog::finished, state, [dialog, parts, state](int result) {
+    state->settings = dialog->settings();
     if (result == QDialog::Accepted && dialog->chosen()) {
       // By the designation, so the texts are Look Up's own.
       const nocturo::catalog::PositionLookUp found =
@@ -48,15 +52,22 @@ void Open(const WindowParts& parts) {
 
 }  // namespace
 
-bool PlanNightOpened() { return g_settings.has_value(); }
+bool PlanNightOpened(const QWidget* window) {
+  // By name: without Q_OBJECT, findChild<PlanNightState*> would match any QObject.
+  const auto* state = dynamic_cast<const PlanNightState*>(
+      window->findChild<QObject*>("PlanNightState", Qt::FindDirectChildrenOnly));
+  return state && state->settings;
+}
 
 void InstallPlanNight(const WindowParts& parts) {
+  auto* state = new PlanNightState(parts.window);
+  state->setObjectName("PlanNightState");
   auto* plan = new QAction("Plan Night...", parts.window);
   plan->setObjectName("PlanNight");
   plan->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
-  QObject::connect(plan, &QAction::triggered, parts.window, [parts] { Open(parts); });
+  QObject::connect(plan, &QAction::triggered, state, [parts, state] { Open(parts, state); });
   AddMainScreenCommand(parts, plan);
-  parts.save_with([](nocturo::TIniFile& ini) {
-    if (g_settings) WritePlanSettings(ini, *g_settings);
+  parts.save_with([state](nocturo::TIniFile& ini) {
+    if (state->settings) WritePlanSettings(ini, *state->settings);
   });
 }

@@ -9,5 +9,5 @@
 // the planner: that waits for the dialog's first opening.
 void InstallPlanNight(const WindowParts& parts);
 
-// Whether the dialog has been opened in this run.
-bool PlanNightOpened();
+// Whether the dialog has been opened over `window` yet.
+bool PlanNightOpened(const QWidget* window);
