@@ -1,5 +1,6 @@
 #include "plan_table_model.h"
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -13,10 +14,15 @@ QString Text(std::string_view s) {
 }
 
 std::optional<double> Number(std::string_view s) {
-  if (s.empty()) return std::nullopt;
-  bool ok = false;
-  const double v = Text(s).toDouble(&ok);
-  return ok ? std::optional(v) : std::nullopt;
+  double v = 0;
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  return !s.empty() && ec == std::errc() && end == s.data() + s.size() ? std::optional(v)
+                                                                      : std::nullopt;
+}
+
+std::optional<double> Magnitude(const Object& o) {
+  const std::optional<double> v = Number(o.VMagnitude());
+  return v ? v : Number(o.BMagnitude());
 }
 
 // Missing values sort after every real one, whichever way round.
@@ -45,8 +51,7 @@ void PlanTableModel::setRows(std::vector<PlannedObject> rows, const nocturo::pla
   rows_ = std::move(rows);
   zone_ = zone;
   cells_.clear();
-  cells_.reserve(rows_.size());
-  for (const PlannedObject& p : rows_) cells_.push_back(Make(p));
+  cells_.resize(rows_.size());
   endResetModel();
 }
 
@@ -63,8 +68,7 @@ PlanTableModel::Cells PlanTableModel::Make(const PlannedObject& p) const {
   c.text[kConstellation] = Text(o.Constellation());
   c.sort[kConstellation] = c.text[kConstellation];
 
-  std::optional<double> mag = Number(o.VMagnitude());
-  if (!mag) mag = Number(o.BMagnitude());
+  const std::optional<double> mag = Magnitude(o);
   if (mag) c.text[kMagnitude] = QString::number(*mag, 'f', 1);
   c.sort[kMagnitude] = Sortable(mag);
 
@@ -99,15 +103,31 @@ int PlanTableModel::columnCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : kColumnCount;
 }
 
+const PlanTableModel::Cells& PlanTableModel::CellsOf(size_t row) const {
+  if (!cells_[row]) cells_[row] = std::make_unique<Cells>(Make(rows_[row]));
+  return *cells_[row];
+}
+
 QVariant PlanTableModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rowCount()) return {};
-  const Cells& c = cells_[static_cast<size_t>(index.row())];
+  const size_t row = static_cast<size_t>(index.row());
   switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
-      return c.text[index.column()];
-    case kSortRole:
-      return c.sort[index.column()];
+      return CellsOf(row).text[index.column()];
+    case kSortRole: {
+      // Numbers straight from the row, so that sorting makes no texts.
+      const PlannedObject& p = rows_[row];
+      switch (index.column()) {
+        case kMagnitude: return Sortable(Magnitude(p.object));
+        case kSize: return Number(p.object.MajorAxis()).value_or(-1.0);
+        case kWindow: return Sortable(p.visibility.start);
+        case kHours: return p.visibility.hours_above;
+        case kTransit: return p.visibility.transit;
+        case kMoon: return p.visibility.moon_distance_deg;
+        default: return CellsOf(row).sort[index.column()];
+      }
+    }
     case Qt::TextAlignmentRole:
       switch (index.column()) {
         case kMagnitude: case kSize: case kHours: case kMoon:

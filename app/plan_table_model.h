@@ -8,6 +8,7 @@
 #include <QVariant>
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -37,9 +38,12 @@ class PlanTableModel : public QAbstractTableModel {
     std::array<QVariant, kColumnCount> sort;
   };
   Cells Make(const nocturo::planner::PlannedObject& p) const;
+  const Cells& CellsOf(size_t row) const;
 
   std::vector<nocturo::planner::PlannedObject> rows_;
-  std::vector<Cells> cells_;
+  // Made when a row is first shown or sorted by text: making them all up
+  // front would cost more than the planning itself.
+  mutable std::vector<std::unique_ptr<Cells>> cells_;
   std::optional<nocturo::planner::Zone> zone_;
 };
 
