@@ -93,6 +93,7 @@ QPalette ProblemPalette(QPalette pal) {
 }
 
 struct Field {
+  QFormLayout* form = nullptr;
   QLineEdit* edit = nullptr;
   QLabel* problem = nullptr;
   QAction* mark = nullptr;
@@ -111,6 +112,7 @@ struct PlanNightDialog::Parts {
   Field latitude, longitude, height, min_altitude, brighter, larger, constellations, moon, hours;
   QComboBox* zone = nullptr;
   QLabel* zone_problem = nullptr;
+  QFormLayout* zone_form = nullptr;
   QDateEdit* date = nullptr;
   QComboBox* twilight = nullptr;
   std::vector<std::pair<const TypeGroup*, QCheckBox*>> types;
@@ -145,27 +147,26 @@ struct PlanNightDialog::Parts {
 Field PlanNightDialog::Parts::MakeField(QFormLayout* form, const QString& label,
                                         const QString& text, const QString& placeholder,
                                         const QString& tip) {
+  // The problem goes on a row of its own under the field: the field stays
+  // the label's sibling, which is how screen readers find its label.
   Field f;
-  auto* holder = new QWidget(self);
-  auto* column = new QVBoxLayout(holder);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(2);
-  f.edit = new QLineEdit(text, holder);
+  f.form = form;
+  f.edit = new QLineEdit(text, self);
   f.edit->setPlaceholderText(placeholder);
   f.edit->setToolTip(tip);
   f.edit->setAccessibleName(Plain(label));
   f.mark = f.edit->addAction(self->style()->standardIcon(QStyle::SP_MessageBoxWarning),
                              QLineEdit::TrailingPosition);
+  f.mark->setText("Problem with " + Plain(label));
   f.mark->setVisible(false);
-  f.problem = new QLabel(holder);
+  f.problem = new QLabel(self);
   f.problem->setWordWrap(true);
   f.problem->setTextFormat(Qt::PlainText);
-  f.problem->hide();
-  column->addWidget(f.edit);
-  column->addWidget(f.problem);
   auto* caption = new QLabel(label, self);
   caption->setBuddy(f.edit);
-  form->addRow(caption, holder);
+  form->addRow(caption, f.edit);
+  form->addRow(f.problem);
+  form->setRowVisible(f.problem, false);
   QObject::connect(f.edit, &QLineEdit::textChanged, pause, qOverload<>(&QTimer::start));
   return f;
 }
@@ -173,7 +174,7 @@ Field PlanNightDialog::Parts::MakeField(QFormLayout* form, const QString& label,
 void PlanNightDialog::Parts::Mark(Field& f, const QString& problem) {
   f.mark->setVisible(!problem.isEmpty());
   f.problem->setText(problem);
-  f.problem->setVisible(!problem.isEmpty());
+  f.form->setRowVisible(f.problem, !problem.isEmpty());
   f.edit->setAccessibleDescription(problem);
   f.problem->setPalette(ProblemPalette(self->palette()));
 }
@@ -220,8 +221,12 @@ void PlanNightDialog::Parts::Build() {
   zone->setEditable(true);
   zone->setInsertPolicy(QComboBox::NoInsert);
   zone->setAccessibleName("Time zone");
+  zone->lineEdit()->setAccessibleName("Time zone");
   QStringList zones;
-  for (const QByteArray& id : QTimeZone::availableTimeZoneIds()) zones << QString::fromLatin1(id);
+  // Region names only: the list also holds fixed offsets ("UTC+05:30"),
+  // which are not zones with their rules.
+  for (const QByteArray& id : QTimeZone::availableTimeZoneIds())
+    if (id.contains('/') || id == "UTC") zones << QString::fromLatin1(id);
   zone->addItems(zones);
   auto* zone_completer = new QCompleter(zones, zone);
   zone_completer->setCaseSensitivity(Qt::CaseInsensitive);
@@ -230,17 +235,13 @@ void PlanNightDialog::Parts::Build() {
   const QString zone_name = QString::fromStdString(
       s.zone.empty() || !planner::Zone::Load(s.zone) ? planner::Zone::System().Name() : s.zone);
   zone->setCurrentText(zone_name);
-  zone_problem = new QLabel(where);
-  zone_problem->hide();
-  auto* zone_holder = new QWidget(where);
-  auto* zone_column = new QVBoxLayout(zone_holder);
-  zone_column->setContentsMargins(0, 0, 0, 0);
-  zone_column->setSpacing(2);
-  zone_column->addWidget(zone);
-  zone_column->addWidget(zone_problem);
   auto* zone_label = new QLabel("Time &zone:", where);
   zone_label->setBuddy(zone);
-  where_form->addRow(zone_label, zone_holder);
+  where_form->addRow(zone_label, zone);
+  zone_problem = new QLabel(where);
+  where_form->addRow(zone_problem);
+  where_form->setRowVisible(zone_problem, false);
+  zone_form = where_form;
 
   date = new QDateEdit(where);
   date->setCalendarPopup(true);
@@ -446,12 +447,12 @@ bool PlanNightDialog::Parts::Validate() {
   const QString zone_text = zone->currentText().trimmed();
   if (planner::Zone::Load(zone_text.toStdString())) {
     settings.zone = zone_text.toStdString();
-    zone_problem->hide();
+    zone_form->setRowVisible(zone_problem, false);
     zone->setAccessibleDescription(QString());
   } else {
     zone_problem->setText("Unknown time zone: pick one from the list");
     zone_problem->setPalette(ProblemPalette(self->palette()));
-    zone_problem->show();
+    zone_form->setRowVisible(zone_problem, true);
     zone->setAccessibleDescription(zone_problem->text());
     ok = false;
   }

@@ -12,6 +12,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFormLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -61,9 +62,17 @@ class PlanDialog : public ::testing::Test {
     ADD_FAILURE() << "no field " << name.toStdString();
     return nullptr;
   }
+  // The problem shown on the form's row under the field, if any.
   static QLabel* ProblemOf(QLineEdit* edit) {
-    for (QLabel* l : edit->parentWidget()->findChildren<QLabel*>())
-      if (l->isVisibleTo(edit->window())) return l;
+    for (QFormLayout* form : edit->window()->findChildren<QFormLayout*>()) {
+      int row = -1;
+      QFormLayout::ItemRole role;
+      form->getWidgetPosition(edit, &row, &role);
+      if (row < 0) continue;
+      QLayoutItem* below = form->itemAt(row + 1, QFormLayout::SpanningRole);
+      auto* label = below ? qobject_cast<QLabel*>(below->widget()) : nullptr;
+      return label && label->isVisibleTo(edit->window()) ? label : nullptr;
+    }
     return nullptr;
   }
   static QCheckBox* Box(QDialog* d, const QString& text) {
