@@ -335,7 +335,7 @@ void PlanNightDialog::Parts::Build() {
   {
     const QFontMetrics fm = table->fontMetrics();
     const char* const widest[PlanTableModel::kColumnCount] = {
-        "NGC 7000AB", "M 100 Name", "galaxy group", "Const.", "Mag. ", "99.9′×99.9′",
+        "NGC 7000AB", "M 100 Name", "planetary nebula", "Const.", "Mag. ", "99.9′×99.9′",
         "00:00–00:00", "Hours", "00:00 (00°)", "Moon"};
     for (int c = 0; c < PlanTableModel::kColumnCount; ++c)
       table->horizontalHeader()->resizeSection(
@@ -483,7 +483,7 @@ bool PlanNightDialog::Parts::Validate() {
 void PlanNightDialog::Parts::Plan() {
   const bool valid = Validate();
   if (!valid) {
-    facts->setText("Correct the marked field to update the list.");
+    facts->setText("Correct the marked fields to update the list.");
     emit self->listUpdated();
     return;
   }

@@ -114,6 +114,7 @@ QVariant PlanTableModel::data(const QModelIndex& index, int role) const {
   switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
+    case Qt::ToolTipRole:  // whole where a narrow column cuts it short
       return CellsOf(row).text[index.column()];
     case kSortRole: {
       // Numbers straight from the row, so that sorting makes no texts.
