@@ -106,6 +106,7 @@ bench: deps-test
 	./$(BUILD)/bench/catalog_bench
 	bench/object_start.sh $(BUILD)
 	bench/batch_bench.sh $(BUILD)
+	./$(BUILD)/bench/planner_bench
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(PACKAGE_BUILD)

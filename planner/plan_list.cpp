@@ -42,8 +42,6 @@ double Magnitude(const Object& o) {
   return std::isnan(v) ? Number(o.BMagnitude()) : v;
 }
 
-bool Planned(const Object& o) { return o.IsReal() && o.Type() != "Dup" && o.HasPosition(); }
-
 bool SameLetters(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::tolower(static_cast<unsigned char>(x)) ==
@@ -152,33 +150,54 @@ PlannedObject PlanObject(const Night& night, catalog::Object object) {
 
 std::vector<PlannedObject> PlanCatalogue(const Night& night, const Filters& filters, SortBy sort,
                                          size_t limit) {
-  std::vector<Candidate> kept;
   if (night.Facts().darkness == NightFacts::Darkness::kNone) return {};
+  std::vector<Candidate> kept;
+  kept.reserve(catalog::ObjectCount());
   for (uint32_t i = 0; i < catalog::ObjectCount(); ++i) {
+    // Each field the catalogue gives is found by walking its record, so
+    // each is read once.
     const Object o(i);
-    if (!Planned(o)) continue;
+    const std::string_view type = o.Type();
+    if (type == "NonEx" || type == "Dup") continue;
+    const std::string_view ra = o.Ra(), dec = o.Dec();
+    if (ra.empty() || dec.empty()) continue;
     if (!filters.types.empty() &&
-        std::find(filters.types.begin(), filters.types.end(), o.Type()) == filters.types.end())
+        std::find(filters.types.begin(), filters.types.end(), type) == filters.types.end())
       continue;
-    if (!filters.constellations.empty() &&
-        std::none_of(filters.constellations.begin(), filters.constellations.end(),
-                     [&](const std::string& c) { return SameLetters(c, o.Constellation()); }))
-      continue;
-    const double magnitude = Magnitude(o);
-    if (filters.brighter_than && !(magnitude <= *filters.brighter_than)) continue;
-    const double size = Number(o.MajorAxis());
-    if (filters.larger_than_arcmin && !(size >= *filters.larger_than_arcmin)) continue;
+    if (!filters.constellations.empty()) {
+      const std::string_view constellation = o.Constellation();
+      if (std::none_of(filters.constellations.begin(), filters.constellations.end(),
+                       [&](const std::string& c) { return SameLetters(c, constellation); }))
+        continue;
+    }
+    double magnitude = kNaN, size = kNaN;
+    if (filters.brighter_than) {
+      magnitude = Magnitude(o);
+      if (!(magnitude <= *filters.brighter_than)) continue;
+    }
+    if (filters.larger_than_arcmin) {
+      size = Number(o.MajorAxis());
+      if (!(size >= *filters.larger_than_arcmin)) continue;
+    }
 
-    const Visibility v = night.Plan(Position(o));
+    const Visibility v = night.Plan({Sexagesimal(ra, 15), Sexagesimal(dec, 1)});
     if (filters.min_hours ? !(v.hours_above >= *filters.min_hours) : !(v.hours_above > 0))
       continue;
     if (filters.min_moon_distance_deg && !(v.moon_distance_deg >= *filters.min_moon_distance_deg))
       continue;
+    // Ties go to the brightest, so the magnitude is needed for what is kept;
+    // the size only for its own order.
+    if (!filters.brighter_than) magnitude = Magnitude(o);
+    if (!filters.larger_than_arcmin && sort == SortBy::kSize) size = Number(o.MajorAxis());
     kept.push_back({o, v, magnitude, size});
   }
   const auto before = [sort](const Candidate& a, const Candidate& b) { return Before(a, b, sort); };
   const size_t n = limit == 0 ? kept.size() : std::min(limit, kept.size());
-  std::partial_sort(kept.begin(), kept.begin() + n, kept.end(), before);
+  if (n == kept.size()) {
+    std::sort(kept.begin(), kept.end(), before);
+  } else {
+    std::partial_sort(kept.begin(), kept.begin() + n, kept.end(), before);
+  }
   std::vector<PlannedObject> out;
   out.reserve(n);
   for (size_t i = 0; i < n; ++i) out.push_back({kept[i].object, kept[i].visibility});

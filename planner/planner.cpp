@@ -4,6 +4,7 @@
 #include <erfam.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -14,9 +15,10 @@ namespace {
 constexpr double kDay = 86400;
 constexpr double kUnixEpochJd = 2440587.5;
 constexpr double kDeg = ERFA_DD2R;
-// eraApco13 is the costly call (nutation, Earth's ephemeris); between its
-// steps the Sun and Moon move too little for linear interpolation to show.
-constexpr double kFrameStep = 1800;
+// eraApco13 is the costly call (nutation, Earth's ephemeris). Between its
+// steps the Sun's direction is interpolated to well under a second of arc and
+// the Moon's to under half a minute (its parallax turns with the Earth).
+constexpr double kFrameStep = 3600;
 // Sun and Moon events are searched on this grid; extrema between samples
 // are refined, so an event is missed only when it lasts under a minute or so.
 constexpr double kScanStep = 600;
@@ -407,7 +409,9 @@ double Night::MinAltitudeDeg() const { return impl_->min_altitude_deg; }
 Visibility Night::Plan(const Target& target) const {
   const Impl& m = *impl_;
   Visibility v;
-  if (!m.valid || m.facts.darkness == NightFacts::Darkness::kNone) return v;
+  if (!m.valid || m.facts.darkness == NightFacts::Darkness::kNone ||
+      !std::isfinite(target.ra_deg) || !std::isfinite(target.dec_deg))
+    return v;
   const UtcSeconds dusk = m.facts.dusk, dawn = m.facts.dawn, middle = m.facts.Middle();
   const Frame& mid_frame = m.frames[m.mid_frame];
 
@@ -428,69 +432,72 @@ Visibility Night::Plan(const Target& target) const {
   v.transit = transit;
   v.transit_altitude_deg = upper / kDeg;
 
-  // Observed altitude falls with |hour angle| on both sides of the meridian,
-  // so the time above is |H| <= H0 around each culmination.
-  const double minimum = m.min_altitude_deg * kDeg;
-  double half_width;  // seconds either side of a culmination; < 0 never above
-  if (upper < minimum) {
-    half_width = -1;
-  } else if (m.Altitude(ri, di, transit + period / 2, true) >= minimum) {
+  // Observed altitude falls with |hour angle| on both sides of the meridian
+  // (refraction keeps the order), so the time above is |H| <= H0 around each
+  // culmination, H0 where the unrefracted altitude meets the threshold.
+  const double sphi = mid_frame.astrom.sphi, cphi = mid_frame.astrom.cphi;
+  const double sdec = std::sin(di), cdec = std::cos(di);
+  const double c = (std::sin(m.threshold_rad) - sphi * sdec) / (cphi * cdec);
+  double half_width;  // seconds either side of a culmination; < 0: never above
+  if (upper < m.min_altitude_deg * kDeg || !(c < 1)) {
+    half_width = -1;  // also a site at a pole (0 / 0) whose object is low
+  } else if (c <= -1) {
     half_width = period;  // circumpolar above the minimum
   } else {
-    const double sphi = mid_frame.astrom.sphi, cphi = mid_frame.astrom.cphi;
-    const double c = (std::sin(m.threshold_rad) - sphi * std::sin(di)) / (cphi * std::cos(di));
-    half_width = std::acos(std::clamp(c, -1.0, 1.0)) / m.era_rate;
-    if (!std::isfinite(half_width)) half_width = -1;  // a site at a pole: 0 / 0
+    half_width = std::acos(c) / m.era_rate;
   }
 
-  std::vector<Interval> above;
+  // A span of at most three days holds at most five culminations.
+  std::array<Interval, 8> above;
+  size_t pieces = 0;
   if (half_width >= period / 2) {
-    above.push_back({dusk, dawn});
+    above[pieces++] = {dusk, dawn};
   } else if (half_width >= 0) {
     const long first = static_cast<long>(std::floor((dusk - transit) / period)) - 1;
     const long last = static_cast<long>(std::ceil((dawn - transit) / period)) + 1;
-    for (long k = first; k <= last; ++k) {
-      const UtcSeconds c = transit + k * period;
-      const Interval i{std::max(dusk, c - half_width), std::min(dawn, c + half_width)};
-      if (i.end > i.begin) above.push_back(i);
+    for (long k = first; k <= last && pieces < above.size(); ++k) {
+      const UtcSeconds culmination = transit + k * period;
+      const Interval i{std::max(dusk, culmination - half_width),
+                       std::min(dawn, culmination + half_width)};
+      if (i.end > i.begin) above[pieces++] = i;
     }
   }
   double seconds = 0;
-  for (const Interval& i : above) seconds += i.end - i.begin;
+  for (size_t i = 0; i < pieces; ++i) seconds += above[i].end - above[i].begin;
   v.hours_above = seconds / 3600;
   UtcSeconds moon_time = middle;
-  if (!above.empty()) {
-    v.start = above.front().begin;
-    v.end = above.back().end;
+  if (pieces > 0) {
+    v.start = above[0].begin;
+    v.end = above[pieces - 1].end;
     // The middle of the time above, counted through any dip below it.
     double left = seconds / 2;
-    for (const Interval& i : above) {
-      if (i.end - i.begin >= left) {
-        moon_time = i.begin + left;
+    for (size_t i = 0; i < pieces; ++i) {
+      if (above[i].end - above[i].begin >= left) {
+        moon_time = above[i].begin + left;
         break;
       }
-      left -= i.end - i.begin;
+      left -= above[i].end - above[i].begin;
     }
   }
 
-  // Best: the culmination inside darkness nearest its middle, else the
-  // higher of darkness's two ends.
+  // Best: the culmination inside darkness nearest its middle, else whichever
+  // end of darkness lies nearer the meridian (the larger cos H is higher).
   const double k_mid = std::round((middle - transit) / period);
   UtcSeconds best = transit + k_mid * period;
   if (best < dusk || best > dawn) {
-    const double at_dusk = m.Altitude(ri, di, dusk, true);
-    const double at_dawn = m.Altitude(ri, di, dawn, true);
-    best = at_dusk >= at_dawn ? dusk : dawn;
-    v.best_altitude_deg = std::max(at_dusk, at_dawn) / kDeg;
+    best = std::cos(m.era_rate * (dusk - transit)) >= std::cos(m.era_rate * (dawn - transit))
+               ? dusk
+               : dawn;
+    v.best_altitude_deg = m.Altitude(ri, di, best, true) / kDeg;
   } else {
     v.best_altitude_deg = (k_mid == 0 ? upper : m.Altitude(ri, di, best, true)) / kDeg;
   }
   v.best = best;
 
-  double moon[3], moon_ri, moon_di;
+  double object[3], moon[3];
+  eraS2c(ri, di, object);
   m.Direction(&Frame::moon, moon_time, moon);
-  eraC2s(moon, &moon_ri, &moon_di);
-  v.moon_distance_deg = eraSeps(ri, di, moon_ri, moon_di) / kDeg;
+  v.moon_distance_deg = eraSepp(object, moon) / kDeg;
   return v;
 }
 

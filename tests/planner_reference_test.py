@@ -265,9 +265,7 @@ def run_probe(probe, case):
 
 def main():
     probe = sys.argv[1]
-    worst = {k: 0.0 for k in TOLERANCE}
-    worst_what = {k: '' for k in TOLERANCE}
-    compared = {}
+    worst = {}  # quantity: (largest difference, count, where)
     failures = []
 
     def compare(what, kind, ours, theirs):
@@ -276,11 +274,9 @@ def main():
                 failures.append(f'{what}: ours {ours}, PyEphem {theirs}')
             return
         d = abs(ours - theirs)
-        event = what.split(': ')[-1]
-        if event in ('moon_rise', 'moon_set', 'dusk', 'dawn', 'sunset', 'sunrise'):
-            compared[event] = compared.get(event, 0) + 1
-        if d >= worst[kind]:
-            worst[kind], worst_what[kind] = d, what
+        quantity = what.split(': ')[-1].split(' ', 4)[-1]
+        largest, count, where = worst.get(quantity, (0.0, 0, ''))
+        worst[quantity] = (d, count + 1, what) if d >= largest else (largest, count + 1, where)
         if d > TOLERANCE[kind]:
             failures.append(f'{what}: ours {ours:.3f}, PyEphem {theirs:.3f} ({kind}, off by {d:.3f})')
 
@@ -331,12 +327,10 @@ def main():
                 failures.append(f'{what}: RA {ra} Dec {dec} should dip below {min_alt} '
                                 f'(hours {v["hours"]:.3f}, start {v["start"]}, end {v["end"]})')
 
-    print('largest differences from PyEphem: ' +
-          ', '.join(f'{k} {worst[k]:.3f}' for k in TOLERANCE) +
-          ' (seconds; degrees; degrees; percent)')
-    for k in TOLERANCE:
-        print(f'  {k}: {worst_what[k]}')
-    print('  night events compared: ' + ', '.join(f'{k} {v}' for k, v in sorted(compared.items())))
+    print('largest differences from PyEphem (times in seconds, altitudes and distances in '
+          'degrees, illumination in percent; hours per end of each piece of time above):')
+    for quantity, (largest, count, where) in sorted(worst.items()):
+        print(f'  {quantity:24} {largest:8.3f}  of {count:3} compared  ({where})')
     for f in failures:
         print('FAIL', f)
     return 1 if failures else 0

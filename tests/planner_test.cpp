@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -219,6 +220,38 @@ TEST(Night, SweepOfSitesAndDatesGivesSaneAnswers) {
   }
 }
 
+// Random sites, spans of any length from nothing to four days, minimum
+// altitudes past both ends and targets anywhere: answers stay finite and
+// inside darkness, and nothing hangs.
+TEST(Night, RandomNightsNeverBreakIt) {
+  std::mt19937_64 random(15);
+  std::uniform_real_distribution<double> unit(0, 1);
+  for (int n = 0; n < 150; ++n) {
+    Site site{unit(random) * 180 - 90, unit(random) * 360 - 180, unit(random) * 9500 - 500};
+    if (n % 10 == 0) site.latitude_deg = n % 20 == 0 ? 90 : -90;
+    const UtcSeconds begin = Utc(1900, 1, 1, 0) + unit(random) * 300 * 365.25 * 86400;
+    const Span span{begin, begin + (unit(random) * 4.2 - 0.2) * 86400};
+    const Night night(site, span, Twilight(n % 3), unit(random) * 110 - 10);
+    const NightFacts& f = night.Facts();
+    SCOPED_TRACE("night " + std::to_string(n));
+    if (f.darkness == Darkness::kNone) continue;
+    EXPECT_LE(span.end - span.begin, 3 * 86400);
+    ASSERT_GE(f.dusk, span.begin);
+    ASSERT_LE(f.dawn, span.end);
+    for (int k = 0; k < 10; ++k) {
+      const Target t{unit(random) * 360, unit(random) * 180 - 90};
+      const Visibility v = night.Plan(t);
+      ASSERT_TRUE(std::isfinite(v.hours_above + v.transit + v.transit_altitude_deg + v.best +
+                                v.best_altitude_deg + v.moon_distance_deg));
+      ASSERT_LE(v.hours_above * 3600, f.dawn - f.dusk + 1e-6);
+      if (v.start) {
+        ASSERT_GE(*v.start, f.dusk);
+        ASSERT_LE(*v.end, f.dawn);
+      }
+    }
+  }
+}
+
 TEST(Night, SpansItCannotPlanGiveNoDarknessAndNoNumbers) {
   const double nan = std::nan("");
   struct Case {
@@ -240,6 +273,17 @@ TEST(Night, SpansItCannotPlanGiveNoDarknessAndNoNumbers) {
     EXPECT_EQ(night.Facts().darkness, Darkness::kNone);
     EXPECT_EQ(night.Plan({10, 41}).hours_above, 0);
     EXPECT_TRUE(std::isnan(night.SunAltitudeDeg(kBerlinDecember.begin)));
+  }
+}
+
+TEST(Night, TargetsThatAreNotNumbersGetNoAnswer) {
+  const Night night(kBerlin, kBerlinDecember, Twilight::kAstronomical, 30);
+  for (const Target t : {Target{std::nan(""), 41}, Target{10, std::nan("")},
+                         Target{INFINITY, 41}}) {
+    const Visibility v = night.Plan(t);
+    EXPECT_EQ(v.hours_above, 0);
+    EXPECT_FALSE(v.start);
+    EXPECT_EQ(v.transit, 0);
   }
 }
 
@@ -381,6 +425,28 @@ TEST_F(PlanList, EachOrderHoldsAndTheLimitTakesItsHead) {
   for (size_t i = 1; i < by_mag.size(); ++i) ASSERT_LE(mag(by_mag[i - 1]), mag(by_mag[i]));
   const auto by_size = PlanCatalogue(night_, f, SortBy::kSize, 0);
   for (size_t i = 1; i < by_size.size(); ++i) ASSERT_GE(size(by_size[i - 1]), size(by_size[i]));
+}
+
+// The catalogue's sexagesimal texts read as the degrees they stand for,
+// including a declination of minus zero degrees.
+TEST_F(PlanList, PositionsReadFromTheCatalogueTexts) {
+  struct Case {
+    const char* name;
+    Target degrees;
+  } const cases[] = {
+      {"NGC 224", {(44.35 / 3600 + 42.0 / 60) * 15, 41 + 16.0 / 60 + 8.6 / 3600}},
+      {"NGC 1068", {(2 + 42.0 / 60 + 40.71 / 3600) * 15, -(47.8 / 3600)}},
+      {"IC 3", {(12.0 / 60 + 6.09 / 3600) * 15, -(24.0 / 60 + 54.8 / 3600)}},
+      {"NGC 2070", {(5 + 38.0 / 60 + 42.36 / 3600) * 15, -(69 + 6.0 / 60 + 3.2 / 3600)}},
+  };
+  for (const Case& c : cases) {
+    const catalog::Object o = Named(c.name);
+    SCOPED_TRACE(std::string(c.name) + " " + std::string(o.Ra()) + " " + std::string(o.Dec()));
+    const Visibility got = PlanObject(night_, o).visibility;
+    const Visibility want = night_.Plan(c.degrees);
+    EXPECT_NEAR(got.transit, want.transit, 0.01);
+    EXPECT_NEAR(got.transit_altitude_deg, want.transit_altitude_deg, 1e-6);
+  }
 }
 
 TEST(TypeCodes, WordsCodesAndGroups) {
