@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include "planner/plan_list.h"
+
 namespace nocturo::cli {
 namespace {
 
@@ -25,6 +27,19 @@ constexpr std::string_view kKnownColumns[] = {
     "dec-sec", "width", "height", "scale",  "rotation", "filters", "color"};
 
 constexpr size_t kMostColumns = 4096;
+
+// The planner's own columns: a plan piped in carries them, and they are no
+// news to whoever made it.
+bool IsPlanColumn(std::string_view name) {
+  std::string_view header = planner::kPlanCsvHeader;
+  while (!header.empty()) {
+    const size_t end = header.find_first_of(",\r\n");
+    if (header.substr(0, end) == name) return true;
+    if (end == std::string_view::npos) break;
+    header.remove_prefix(end + 1);
+  }
+  return false;
+}
 
 // Buffered output written in large blocks; remembers a failed write.
 class Output {
@@ -198,7 +213,9 @@ bool Batch::ReadHeader(CsvReader& reader, int& status) {
       }
     }
     if (column.kind == ColumnKind::Ignored) {
-      ignored += (ignored.empty() ? "'" : ", '") + column.name + "'";
+      if (!IsPlanColumn(column.name)) {
+        ignored += (ignored.empty() ? "'" : ", '") + column.name + "'";
+      }
     } else {
       for (const Column& earlier : columns_) {
         if (earlier.name == column.name) {

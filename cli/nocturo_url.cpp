@@ -8,18 +8,21 @@
 #include "batch.h"
 #include "compose.h"
 #include "find.h"
+#include "plan.h"
 #include "shell/services.h"
 
 namespace {
 
 using namespace nocturo::cli;
 
+// A page a person reads; the details and longer examples are the manual's.
 const char kHelp[] =
     "Usage: nocturo-url [OPTION]...\n"
-    "Compose a sky-survey query address, as the Nocturo window's Run command does.\n"
+    "Compose a sky-survey query address as the Nocturo window's Run command does,\n"
+    "look objects up in the built-in catalogue, compose a list, or plan a night.\n"
+    "Write --NAME=VALUE or --NAME VALUE. Details and examples: man nocturo-url.\n"
     "\n"
-    "Each field option sets one entry field's text exactly as given (not trimmed);\n"
-    "fields not given are empty. Write --NAME=VALUE or --NAME VALUE.\n"
+    "Composing: each option sets one of the window's fields exactly as given.\n"
     "  --target=NAME      target name; when not empty, the position fields are not used\n"
     "  --hr=H --ra-min=M --ra-sec=S       right ascension (J2000.0)\n"
     "  --deg=D --dec-min=M --dec-sec=S    declination (J2000.0)\n"
@@ -31,69 +34,74 @@ const char kHelp[] =
     "                     SDSSdr7r, SDSSdr7u, SDSSdr7z\n"
     "  --color, --colour  combined SDSS-DR7 colour chart instead of separate\n"
     "                     black-and-white survey images\n"
-    "  --open             also open the address with the desktop (xdg-open)\n"
-    "  --object=NAME      fill the six position fields from the built-in catalogue:\n"
-    "                     M 31, NGC 224, IC 434, Mel 22, PGC 2557, Andromeda Galaxy...\n"
-    "  --find=TEXT        list the catalogue's objects whose names contain TEXT\n"
-    "  --limit=N          at most N objects for --find (default 20)\n"
-    "  --csv              --find writes CSV\n"
     "  --encoded          write the address percent-encoded, as a browser sends it\n"
-    "                     (for curl or wget); a % before two hex digits stays\n"
-    "  --batch=FILE       compose one address per row of a CSV list (- for standard\n"
-    "                     input); the options above are every row's defaults\n"
+    "  --open             also open the address with the desktop (xdg-open)\n"
+    "\n"
+    "Catalogue:\n"
+    "  --object=NAME      the position fields from the built-in catalogue: M 31,\n"
+    "                     NGC 224, IC 434, Mel 22, PGC 2557, Andromeda Galaxy...\n"
+    "  --find=TEXT        list the objects whose names contain TEXT\n"
+    "  --limit=N          at most N objects (--find: default 20)\n"
+    "  --csv              write CSV (--find, --night, --plan)\n"
+    "\n"
+    "Lists:\n"
+    "  --batch=FILE       one address per row of a CSV list (- for standard input)\n"
+    "                     whose header names its columns as the options are named;\n"
+    "                     the options given are every row's defaults\n"
     "  --yes              with --batch --open: open more than 20 addresses\n"
+    "\n"
+    "Planning: the night that begins on the evening of the date, at the site.\n"
+    "  --night            the night's facts: dusk, dawn, Moon rise, set, illumination\n"
+    "  --plan             the objects above the minimum altitude in darkness\n"
+    "  --site=LAT,LON[,HEIGHT]  degrees (north, east positive), metres (default 0)\n"
+    "  --tz=ZONE          IANA time-zone name (default: the system's zone)\n"
+    "  --date=YYYY-MM-DD  default: the current night (before noon, last night's)\n"
+    "  --twilight=KIND    darkness: astronomical (Sun 18 deg down; default),\n"
+    "                     nautical (12) or civil (6)\n"
+    "  --min-alt=DEG      minimum altitude, 0 to 89.9 (default 30)\n"
+    "  --min-hours=H      at least H hours above it (default: any time at all)\n"
+    "  --type=LIST        types as --find prints them, or codes: galaxy,OCl,PN\n"
+    "  --brighter=MAG     V magnitude (B where V is missing) below MAG\n"
+    "  --larger=ARCMIN    major axis above ARCMIN\n"
+    "  --constellation=LIST       IAU abbreviations, such as Ori,Tau\n"
+    "  --moon-distance=DEG        at least DEG from the Moon\n"
+    "  --object=NAME      plan that one object, even when it never rises\n"
+    "  --sort=KEY         hours (longest first; the default), start, transit,\n"
+    "                     magnitude, size or name\n"
+    "  --limit=N          at most N objects (default 50; 0 for all)\n"
+    "Without --site, --tz, --twilight or --min-alt, the ones the window's Plan Night\n"
+    "dialog saved are used. Altitudes are observed (with refraction). Time above:\n"
+    "all of darkness at or above the minimum; start, end: its first and last\n"
+    "moments; best: the highest in darkness; transit: the culmination nearest\n"
+    "mid-darkness; Moon: the distance at the middle of the time above. Moon rise\n"
+    "and set: its upper limb on the horizon, 34' refraction. Repeated and not-real\n"
+    "catalogue rows are not planned.\n"
+    "\n"
     "  -h, --help         show this text\n"
     "\n"
-    "Exit status: 0 address printed on stdout; 1 input error (the Data Error\n"
-    "message on stderr, line breaks as CR LF); 2 floating-point failure (the error\n"
+    "Exit status: 0 address printed on stdout (or listing, plan); 1 input error\n"
+    "(the Data Error message on stderr, line breaks as CR LF), nothing found, or\n"
+    "no darkness of the chosen kind; 2 floating-point failure (the error\n"
     "report on stderr); 64 usage error; 69 with --open, the address was printed\n"
-    "but no program to open it could be started (one line on stderr says why;\n"
-    "xdg-open comes with the package xdg-utils).\n"
-    "--object: 1 when the name gives no position. --find: 0 when something matched,\n"
-    "1 when nothing did.\n"
+    "but no program to open it could be started (xdg-open is in xdg-utils).\n"
+    "Lists: 0 every row ok; 1 some row not ok; 66 the list cannot be read; 74 the\n"
+    "results cannot be written.\n"
     "\n"
     "Catalogue: OpenNGC by Mattia Verga, CC BY-SA 4.0 https://creativecommons.org/licenses/by-sa/4.0/ (columns removed, made into tables)\n"
     "\n"
-    "Example:\n"
+    "Examples:\n"
     "  nocturo-url --target=\"M 82\" --width=800 --height=600 --scale=1.5 \\\n"
     "              --rotation=0 --filter=\"DSS2 Red\" --filter=\"DSS2 Blue\"\n"
     "prints\n";
 
-const char kBatchHelp[] =
-    "\n"
-    "Lists (--batch): comma-separated, cells may be double-quoted (\"\" for a quote),\n"
-    "LF or CR LF line ends, UTF-8. The first row names the columns: target, object,\n"
-    "hr, ra-min, ra-sec, deg, dec-min, dec-sec, width, height, scale, rotation,\n"
-    "filters (captions separated by ;), color (yes, true, 1; or no, false, 0).\n"
-    "Other columns are ignored and named on stderr; empty lines are skipped. A\n"
-    "row's non-empty cell replaces the option; an empty cell leaves it. Each row\n"
-    "gives one line of CSV on stdout, in order, under the header row,status,result:\n"
-    "  ok           the address (exactly what the single run prints)\n"
-    "  input-error  the Data Error message, each line break written as one blank\n"
-    "  float-error  the error report, such as Floating point overflow.\n"
-    "  bad-row      what is wrong with the row itself: an unknown filter, color or\n"
-    "               object, a broken quote, more cells than the header, a NUL byte\n"
-    "               or a row longer than 1 MiB (it then ends at its first line end)\n"
-    "Exit status of a list: 0 every row ok; 1 some row not ok (all rows are still\n"
-    "written); 64 usage error (no header row, no known column; more than 20 to\n"
-    "open without --yes); 66 the list cannot be read; 69 with --open, an address\n"
-    "could not be opened (no more are tried); 74 the results cannot be written.\n"
-    "\n"
-    "Example list, tonight.csv:\n";
+const char kPlanExample[] =
+    "  nocturo-url --plan --site=52.52,13.40 --tz=Europe/Berlin --csv | \\\n"
+    "    nocturo-url --batch=- --width=800 --height=600 --scale=1.5 --rotation=0 \\\n"
+    "                --filter=\"DSS2 Red\"\n"
+    "composes an address for every object worth imaging tonight.\n";
 
-const char kBatchExampleList[] =
-    "target,hr,ra-min,ra-sec,deg,dec-min,dec-sec,color,notes\n"
-    "M 82,,,,,,,,cigar galaxy\n"
-    ",12,30,49.42,12,23,28,yes,M 87 in colour\n"
-    ",12,0,,-30,30,0,,seconds missing\n"
-    "M 31,,,,,,,maybe,\n";
-
-const char kBatchExampleCall[] =
-    "nocturo-url --width=800 --height=600 --scale=1.5 --rotation=0 \\\n"
-    "            --filter=\"DSS2 Red\" --batch=tonight.csv";
-
-// The help's examples, composed rather than spelt out, so that it names the
-// sites this build was configured with.
+// The help's example, composed rather than spelt out, so that it names the
+// site this build was configured with.
 std::string HelpExample() {
   RunOptions example;
   example.Text(nocturo::Field::Target) = "M 82";
@@ -104,41 +112,6 @@ std::string HelpExample() {
   example.checked[FilterIndex("DSS2 Red")] = true;
   example.checked[FilterIndex("DSS2 Blue")] = true;
   return Compose(example).text;
-}
-
-std::string BatchHelpExample() {
-  RunOptions defaults;
-  defaults.Text(nocturo::Field::ImageSize) = "800";
-  defaults.Text(nocturo::Field::ImageHeight) = "600";
-  defaults.Text(nocturo::Field::ImageScale) = "1.5";
-  defaults.Text(nocturo::Field::Rotation) = "0";
-  defaults.checked[FilterIndex("DSS2 Red")] = true;
-  MemorySource list(kBatchExampleList);
-  char* text = nullptr;
-  size_t size = 0;
-  FILE* out = open_memstream(&text, &size);
-  FILE* err = std::fopen("/dev/null", "w");
-  if (!out || !err) return {};
-  BatchSettings settings;
-  settings.name = "tonight.csv";
-  RunBatch(list, defaults, settings, out, err, [](const std::string&) { return std::string(); });
-  std::fclose(err);
-  std::fclose(out);
-  std::string written(text, size);
-  std::free(text);
-  return written;
-}
-
-std::string Indented(const std::string& lines) {
-  std::string indented;
-  size_t from = 0;
-  while (from < lines.size()) {
-    size_t eol = lines.find('\n', from);
-    if (eol == std::string::npos) eol = lines.size();
-    indented += "  " + lines.substr(from, eol - from) + "\n";
-    from = eol + 1;
-  }
-  return indented;
 }
 
 int Usage(const std::string& problem) {
@@ -154,12 +127,7 @@ void WriteLine(FILE* to, const std::string& text) {
 int ShowHelp() {
   std::fputs(kHelp, stdout);
   WriteLine(stdout, "  " + HelpExample());
-  std::fputs(kBatchHelp, stdout);
-  std::fputs(Indented(kBatchExampleList).c_str(), stdout);
-  std::fputs("Then\n", stdout);
-  std::fputs(Indented(kBatchExampleCall).c_str(), stdout);
-  std::fputs("prints\n", stdout);
-  std::fputs(Indented(BatchHelpExample()).c_str(), stdout);
+  std::fputs(kPlanExample, stdout);
   return kExitOk;
 }
 
@@ -200,6 +168,7 @@ int main(int argc, char** argv) {
   std::string other_option;
   BatchSettings batch;
   std::string batch_file;  // empty: a single run
+  PlanArgs planning;
 
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -212,6 +181,11 @@ int main(int argc, char** argv) {
     if (name == "csv") {
       if (has_inline_value) return Usage("option --csv takes no value");
       csv = true;
+      continue;
+    }
+    if (name == "plan" || name == "night") {
+      if (has_inline_value) return Usage("option --" + name + " takes no value");
+      (name == "plan" ? planning.plan : planning.night) = true;
       continue;
     }
     if (name == "help" || name == "color" || name == "colour" || name == "open" ||
@@ -235,7 +209,8 @@ int main(int argc, char** argv) {
     // the next argument.
     const nocturo::Field* field = FieldForOption(name);
     const bool catalogue_option = name == "object" || name == "find" || name == "limit";
-    if (!field && name != "filter" && name != "batch" && !catalogue_option) {
+    const bool planning_option = IsPlanningOption(name);
+    if (!field && name != "filter" && name != "batch" && !catalogue_option && !planning_option) {
       return Usage("unknown option '--" + name + "'");
     }
 
@@ -248,7 +223,9 @@ int main(int argc, char** argv) {
       return Usage("option --" + name + " needs a value");
     }
 
-    if (name == "object") {
+    if (planning_option) {
+      planning.values[name] = value;
+    } else if (name == "object") {
       object = value;
     } else if (name == "find") {
       find = value;
@@ -271,12 +248,24 @@ int main(int argc, char** argv) {
     }
   }
 
+  if (planning.Wanted()) {
+    const std::string mode = planning.plan ? "--plan" : "--night";
+    if (find) return Usage("--find cannot be combined with " + mode);
+    if (!other_option.empty()) return Usage(mode + " cannot be combined with --" + other_option);
+    if (object) planning.values["object"] = *object;
+    if (limit) planning.values["limit"] = *limit;
+    planning.csv = csv;
+    return RunPlanning(planning, PlanSettingsFile(), stdout, stderr);
+  }
+  if (!planning.values.empty()) {
+    return Usage("--" + planning.values.begin()->first + " goes with --plan or --night");
+  }
   if (find) {
     if (object) return Usage("--find cannot be combined with --object");
     if (!other_option.empty()) return Usage("--find cannot be combined with --" + other_option);
     return RunFind(*find, limit, csv);
   }
-  if (csv || limit) return Usage("--limit and --csv go with --find");
+  if (csv || limit) return Usage("--limit and --csv go with --find, --plan or --night");
   if (object) {
     if (!position_option.empty())
       return Usage("--object cannot be combined with --" + position_option);

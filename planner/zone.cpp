@@ -306,12 +306,6 @@ std::string ZoneFolder() {
   return folder;
 }
 
-std::string Two(int64_t v) {
-  char s[24];
-  std::snprintf(s, sizeof s, "%02lld", static_cast<long long>(v));
-  return s;
-}
-
 }  // namespace
 
 struct Zone::Data {
@@ -488,6 +482,17 @@ CivilDate Zone::CurrentNight(UtcSeconds now) const {
   return {static_cast<int>(c.year), c.month, c.day};
 }
 
+namespace {
+
+// Digits by hand: times are written for every row of a plan, and the
+// general formatter costs more than the rest of the row.
+void Put2(char* at, int64_t v) {
+  at[0] = static_cast<char>('0' + v / 10 % 10);
+  at[1] = static_cast<char>('0' + v % 10);
+}
+
+}  // namespace
+
 std::string Zone::Iso(UtcSeconds t) const {
   const int64_t s = static_cast<int64_t>(std::floor(t + 0.5));
   const int64_t offset = data_->Offset(s);
@@ -495,27 +500,36 @@ std::string Zone::Iso(UtcSeconds t) const {
   const int64_t day = FloorDiv(local, kDay);
   const int64_t sec = local - day * kDay;
   const Civil c = CivilFromDays(day);
-  char text[64];
-  std::snprintf(text, sizeof text, "%04lld-%02d-%02dT%02lld:%02lld:%02lld",
-                static_cast<long long>(c.year), c.month, c.day,
-                static_cast<long long>(sec / 3600), static_cast<long long>(sec / 60 % 60),
-                static_cast<long long>(sec % 60));
+  if (c.year < 0 || c.year > 9999) return "";
+  char text[32] = "0000-00-00T00:00:00+00:00";
+  Put2(text, c.year / 100);
+  Put2(text + 2, c.year % 100);
+  Put2(text + 5, c.month);
+  Put2(text + 8, c.day);
+  Put2(text + 11, sec / 3600);
+  Put2(text + 14, sec / 60 % 60);
+  Put2(text + 17, sec % 60);
   const int64_t a = offset < 0 ? -offset : offset;
-  const size_t used = std::strlen(text);
-  std::snprintf(text + used, sizeof text - used, "%c%02lld:%02lld", offset < 0 ? '-' : '+',
-                static_cast<long long>(a / 3600), static_cast<long long>(a / 60 % 60));
-  if (a % 60 != 0) {
-    const size_t more = std::strlen(text);
-    std::snprintf(text + more, sizeof text - more, ":%02lld", static_cast<long long>(a % 60));
+  text[19] = offset < 0 ? '-' : '+';
+  Put2(text + 20, a / 3600);
+  Put2(text + 23, a / 60 % 60);
+  size_t length = 25;
+  if (a % 60 != 0) {  // local mean time of old dates
+    text[25] = ':';
+    Put2(text + 26, a % 60);
+    length = 28;
   }
-  return text;
+  return std::string(text, length);
 }
 
 std::string Zone::HoursMinutes(UtcSeconds t) const {
   const int64_t m = static_cast<int64_t>(std::floor(t / 60 + 0.5)) * 60;
   const int64_t local = m + data_->Offset(m);
   const int64_t sec = local - FloorDiv(local, kDay) * kDay;
-  return Two(sec / 3600) + ":" + Two(sec / 60 % 60);
+  char text[5] = {0, 0, ':', 0, 0};
+  Put2(text, sec / 3600);
+  Put2(text + 3, sec / 60 % 60);
+  return std::string(text, 5);
 }
 
 }  // namespace nocturo::planner

@@ -1,5 +1,7 @@
 #include "cli/batch.h"
 
+#include "planner/plan_list.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -212,6 +214,22 @@ TEST(Batch, TheHeaderDecidesWhatIsAUsageError) {
     EXPECT_NE(run.err.find(c.err_part), std::string::npos) << c.what << ": " << run.err;
     EXPECT_LE(std::count(run.err.begin(), run.err.end(), '\n'), 1) << c.what;
   }
+}
+
+TEST(Batch, APlansColumnsPassSilentlyBesideOthers) {
+  // A plan as the planner writes it, by its own header; a column added by
+  // hand is still named.
+  std::string header = nocturo::planner::kPlanCsvHeader;
+  while (!header.empty() && (header.back() == '\n' || header.back() == '\r')) header.pop_back();
+  const std::string row = "NGC0224,M 31,G,And,3.44,177.8x69.66,,,0.00,,,,,";
+  BatchRun run = RunList(header + "\n" + row + "\n", Camera());
+  EXPECT_EQ(run.status, kExitOk) << run.out;
+  EXPECT_EQ(run.err, "");
+  EXPECT_NE(run.out.find("1,ok,"), std::string::npos) << run.out;
+
+  run = RunList(header + ",notes\n" + row + ",mine\n", Camera());
+  EXPECT_EQ(run.status, kExitOk);
+  EXPECT_EQ(run.err, "nocturo-url: ignoring the columns 'notes' of list.csv\n");
 }
 
 TEST(Batch, EncodedAddressesAndOpeningGoTogether) {

@@ -22,9 +22,19 @@ complete_as() {
 }
 
 complete_as "--filter=|" --fil
-complete_as "--color|--colour|--csv|" --c
+complete_as "--color|--colour|--csv|--constellation=|" --c
 complete_as "--ra-min=|--ra-sec=|--rotation=|" --r
 complete_as "--height=|--help|" --he
+complete_as "--min-alt=|--min-hours=|--moon-distance=|" --m
+complete_as "--night|" --ni
+# The planner's words, and lists completed after their last comma.
+complete_as "nautical|" --twilight = n
+complete_as "--sort=magnitude|" --sort=ma
+complete_as "OCl,G|OCl,GPair|OCl,GTrpl|OCl,GGroup|OCl,GCl|" --type = OCl,G
+complete_as "--constellation=Ori,UMa|--constellation=Ori,UMi|" --constellation=Ori,UM
+# Zone names from the system's tz database, folders open for more.
+complete_as "Europe/Berlin|" --tz = Europe/Berl
+complete_as "--tz=Europe/|" --tz=Europ
 complete_as "" --nothing
 # "=" as its own word, as bash splits by default.
 complete_as 'DSS2\ Blue|DSS2\ Red|DSS2\ IR|' --filter = DSS2

@@ -34,6 +34,13 @@ for whole in "nocturo-url --help" "Invalid floating point operation." "filter_11
              "Not saved: the output type, the target name, the position fields and"; do
   printf '%s\n' "$text" | sed 's/ﬁ/fi/g; s/ﬂ/fl/g' | grep -qF -- "$whole" || { echo "FAIL: missing: $whole"; fail=1; }
 done
+# The night plan in the guide is what nocturo-url prints for it.
+squeeze() { sed 's/\xc2\xa0/ /g; s/  */ /g; s/^ //'; }
+plan=$(url --plan --site=52.52,13.40,34 --tz=Europe/Berlin --date=2026-12-15 --type=galaxy --limit=8)
+for row in 1 3 10; do
+  line=$(printf '%s\n' "$plan" | sed -n "${row}p" | squeeze)
+  printf '%s\n' "$text" | squeeze | grep -qxF -- "$line" || { echo "FAIL: plan line not in the guide: $line"; fail=1; }
+done
 if printf '%s\n' "$text" | grep -qF '{{'; then echo "FAIL: an example left unfilled"; fail=1; fi
 pictures=$(pdfimages -list "$build/nocturo.pdf" | awk 'NR > 2 && $4 >= 600' | wc -l)
 [ "$pictures" -ge 3 ] || { echo "FAIL: $pictures screen pictures, want 3"; fail=1; }

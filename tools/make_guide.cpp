@@ -19,6 +19,7 @@
 #include <QTextTable>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -29,6 +30,7 @@
 #include "app/plan_night_dialog.h"
 #include "app/unit1.h"
 #include "cli/batch.h"
+#include "cli/plan.h"
 #include "query/query.h"
 #include "shell/recording_services.h"
 
@@ -81,6 +83,40 @@ std::string BatchResult() {
   return result;
 }
 
+// What nocturo-url --night or --plan prints for the guide's night at Berlin.
+std::string PlanResult(bool plan) {
+  nocturo::cli::PlanArgs args;
+  (plan ? args.plan : args.night) = true;
+  args.values = {{"site", "52.52,13.40,34"}, {"tz", "Europe/Berlin"}, {"date", "2026-12-15"}};
+  if (plan) {
+    args.values["type"] = "galaxy";
+    args.values["limit"] = "8";
+  }
+  char* text = nullptr;
+  size_t size = 0;
+  FILE* out = open_memstream(&text, &size);
+  // No saved settings: the example depends on its options alone.
+  nocturo::cli::RunPlanning(args, "/dev/null", out, stderr);
+  std::fclose(out);
+  std::string result(text, size);
+  std::free(text);
+  return result;
+}
+
+// A table's blanks as no-break spaces: its rows are wider than the page and
+// are set in smaller type (FitWideCodeBlocks), never broken.
+std::string Unbroken(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == ' ') {
+      out += "\u00a0";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 // Lines after the first indented as a code block.
 std::string CodeLines(std::string text) {
   if (!text.empty() && text.back() == '\n') text.pop_back();
@@ -118,6 +154,8 @@ QString ExpandExamples(QString guide) {
       {"{{SURVEY_M2}}", Compose(m2, true)},
       {"{{BATCH_LIST}}", CodeLines(kBatchList)},
       {"{{BATCH_RESULT}}", CodeLines(BatchResult())},
+      {"{{PLAN_NIGHT}}", CodeLines(PlanResult(false))},
+      {"{{PLAN_TABLE}}", CodeLines(Unbroken(PlanResult(true)))},
   };
   for (const auto& [mark, address] : examples) {
     guide.replace(mark, QString::fromStdString(address));
@@ -309,6 +347,47 @@ QString BreakLongAddresses(const QString& markdown, int columns) {
   return out.join('\n');
 }
 
+// A code block with lines wider than the page that cannot break (a table,
+// its blanks no-break spaces) is set in smaller type, just small enough for
+// them to fit.
+void FitWideCodeBlocks(QTextDocument& doc) {
+  const qreal page = doc.pageSize().width() - 2 * doc.documentMargin();
+  QAbstractTextDocumentLayout* layout = doc.documentLayout();
+  for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+    if (!IsCodeBlock(block)) continue;
+    QTextBlock last = block;
+    qreal widest = 0;
+    for (QTextBlock b = block; b.isValid() && IsCodeBlock(b); b = b.next()) {
+      last = b;
+      const qreal room = page - b.blockFormat().leftMargin() - b.blockFormat().rightMargin();
+      if (!b.text().contains(QChar(0xa0))) continue;
+      QTextBlockFormat whole = b.blockFormat();
+      whole.setNonBreakableLines(true);
+      QTextCursor(b).setBlockFormat(whole);
+      layout->blockBoundingRect(b);
+      for (int i = 0; i < b.layout()->lineCount(); ++i) {
+        widest = std::max(widest, b.layout()->lineAt(i).naturalTextWidth() / room);
+      }
+    }
+    if (widest > 1) {
+      for (QTextBlock b = block; b.isValid() && IsCodeBlock(b); b = b.next()) {
+        if (!b.text().contains(QChar(0xa0))) continue;
+        QTextCursor cursor(b);
+        cursor.setPosition(b.position() + b.length() - 1, QTextCursor::KeepAnchor);
+        QFont font = b.charFormat().font();
+        if (b.begin() != b.end()) font = b.begin().fragment().charFormat().font();
+        const qreal size =
+            font.pointSizeF() > 0 ? font.pointSizeF() : doc.defaultFont().pointSizeF();
+        QTextCharFormat smaller;
+        smaller.setFontPointSize(std::floor(size / widest * 10) / 10);
+        cursor.mergeCharFormat(smaller);
+        if (b == last) break;
+      }
+    }
+    block = last;
+  }
+}
+
 // A code block (an address broken over several lines, an example list) is
 // not split between pages: it starts the next page instead.
 void KeepCodeBlocksTogether(QTextDocument& doc) {
@@ -404,6 +483,7 @@ bool WriteGuide(const QString& source, const QString& pdf,
       table->setFormat(format);
     }
   }
+  FitWideCodeBlocks(doc);
   KeepAddressesAndCommandsWhole(doc);
   KeepHeadingsWithTheirText(doc);
   KeepCodeBlocksTogether(doc);

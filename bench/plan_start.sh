@@ -1,0 +1,16 @@
+#!/bin/bash
+# nocturo-url --plan for the whole catalogue, start to exit, against
+# nocturo-url --find=M, alternating run by run; the site, zone and night are
+# fixed so that every run plans the same night.
+#   bench/plan_start.sh BUILD [RUNS]
+set -eu
+build="$(cd "$1" && pwd)"
+runs="${2:-101}"
+url="$build/nocturo-url"
+night=(--site=52.52,13.40,34 --tz=Europe/Berlin --date=2026-12-15)
+rows=$("$url" --plan "${night[@]}" --limit=0 --csv | wc -l)
+read -r plan find ratio < <("$build/bench/spawn_time" "$runs" "$url" --plan "${night[@]}" \
+  --limit=0 --vs "$url" --find=M)
+echo "runs: $runs each, alternating"
+printf 'nocturo-url --plan --limit=0 (%s objects) start to exit: %s us, --find=M %s us, ratio %s (goal <= 2)\n' \
+  "$((rows - 1))" "$plan" "$find" "$ratio"

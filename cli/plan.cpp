@@ -1,0 +1,670 @@
+#include "plan.h"
+
+#include <limits.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <ctime>
+#include <vector>
+
+#include "catalog/catalog.h"
+#include "compose.h"
+#include "settings/ini_file.h"
+#include "settings/place.h"
+
+namespace nocturo::cli {
+namespace {
+
+using planner::Twilight;
+
+constexpr std::string_view kValueOptions[] = {
+    "site", "tz", "date", "twilight", "min-alt", "min-hours", "type",
+    "brighter", "larger", "constellation", "moon-distance", "sort"};
+
+// The options that narrow or order the list, which --night and --object
+// have no use for.
+constexpr std::string_view kListOptions[] = {"min-hours", "type", "brighter", "larger",
+                                             "constellation", "moon-distance", "sort", "limit"};
+
+// The 88 IAU constellations; the catalogue splits Serpens into Se1 and Se2.
+constexpr std::string_view kConstellations[] = {
+    "And", "Ant", "Aps", "Aqr", "Aql", "Ara", "Ari", "Aur", "Boo", "Cae", "Cam", "Cnc",
+    "CVn", "CMa", "CMi", "Cap", "Car", "Cas", "Cen", "Cep", "Cet", "Cha", "Cir", "Col",
+    "Com", "CrA", "CrB", "Crv", "Crt", "Cru", "Cyg", "Del", "Dor", "Dra", "Equ", "Eri",
+    "For", "Gem", "Gru", "Her", "Hor", "Hya", "Hyi", "Ind", "Lac", "Leo", "LMi", "Lep",
+    "Lib", "Lup", "Lyn", "Lyr", "Men", "Mic", "Mon", "Mus", "Nor", "Oct", "Oph", "Ori",
+    "Pav", "Peg", "Per", "Phe", "Pic", "PsA", "Psc", "Pup", "Pyx", "Ret", "Sge", "Sgr",
+    "Sco", "Scl", "Sct", "Ser", "Sex", "Tau", "Tel", "Tri", "TrA", "Tuc", "UMa", "UMi",
+    "Vel", "Vir", "Vol", "Vul", "Se1", "Se2"};
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameWord(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (Lower(a[i]) != Lower(b[i])) return false;
+  return true;
+}
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+std::vector<std::string_view> Split(std::string_view text) {
+  std::vector<std::string_view> parts;
+  while (true) {
+    const size_t comma = text.find(',');
+    parts.push_back(text.substr(0, comma));
+    if (comma == std::string_view::npos) return parts;
+    text.remove_prefix(comma + 1);
+  }
+}
+
+// A decimal number with a point ("-33.87", "12", ".5"): no exponent, no
+// "nan" or "inf", no locale.
+std::optional<double> Decimal(std::string_view text) {
+  const std::string_view digits = text.substr(!text.empty() && (text[0] == '-' || text[0] == '+'));
+  if (digits.empty() || digits.find_first_not_of("0123456789.") != std::string_view::npos ||
+      digits.find_first_of("0123456789") == std::string_view::npos ||
+      digits.find('.') != digits.rfind('.')) {
+    return std::nullopt;
+  }
+  double value = 0;
+  const char* first = digits.data();
+  const auto [end, ec] = std::from_chars(first, first + digits.size(), value);
+  if (ec != std::errc() || end != first + digits.size() || !std::isfinite(value)) {
+    return std::nullopt;
+  }
+  return text[0] == '-' ? -value : value;
+}
+
+std::string Number(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", v);
+  return text;
+}
+
+struct Range {
+  double low, high;
+  bool Holds(double v) const { return v >= low && v <= high; }
+  std::string Text() const { return Number(low) + " to " + Number(high); }
+};
+constexpr Range kLatitude{-90, 90}, kLongitude{-180, 180}, kHeight{-500, 9000},
+    kMinAltitude{0, 89.9}, kHours{0, 24}, kMagnitude{-30, 30}, kSize{0, 10000},
+    kMoonDistance{0, 180};
+
+constexpr int kFirstYear = 1900, kLastYear = 2100;
+
+std::optional<Twilight> TwilightNamed(std::string_view word) {
+  if (SameWord(word, "astronomical")) return Twilight::kAstronomical;
+  if (SameWord(word, "nautical")) return Twilight::kNautical;
+  if (SameWord(word, "civil")) return Twilight::kCivil;
+  return std::nullopt;
+}
+
+const char* TwilightWord(Twilight t) {
+  switch (t) {
+    case Twilight::kAstronomical: return "astronomical";
+    case Twilight::kNautical: return "nautical";
+    case Twilight::kCivil: return "civil";
+  }
+  return "";
+}
+
+class Checker {
+ public:
+  Checker(const PlanArgs& args, const SavedPlan& saved) : args_(args), saved_(saved) {}
+
+  std::variant<PlanChoice, std::string> Check(planner::UtcSeconds now);
+
+ private:
+  const std::string* Given(std::string_view name) const {
+    const auto it = args_.values.find(name);
+    return it == args_.values.end() ? nullptr : &it->second;
+  }
+  // --NAME as a number in `range`; false with problem_ set when it is not one.
+  bool NumberOption(std::string_view name, Range range, const char* unit,
+                    std::optional<double>& into) {
+    const std::string* text = Given(name);
+    if (!text) return true;
+    into = Decimal(*text);
+    if (!into || !range.Holds(*into)) {
+      problem_ = "--" + std::string(name) + " needs a number from " + range.Text() + " (" + unit +
+                 "), not '" + *text + "'";
+      return false;
+    }
+    return true;
+  }
+  bool SavedNumber(const char* key, const std::string& text, Range range, double& into) {
+    const auto value = Decimal(Trim(text));
+    if (!value || !range.Holds(*value)) {
+      problem_ = std::string(key) + " '" + text + "' in the [plan] section of " + saved_.file +
+                 " is not a number from " + range.Text();
+      return false;
+    }
+    into = *value;
+    return true;
+  }
+  bool Site(PlanChoice& c);
+  bool ZoneAndDate(PlanChoice& c, planner::UtcSeconds now);
+  bool Darkness(PlanChoice& c);
+  bool Filters(PlanChoice& c);
+  bool Order(PlanChoice& c);
+
+  const PlanArgs& args_;
+  const SavedPlan& saved_;
+  std::string problem_;
+};
+
+bool Checker::Site(PlanChoice& c) {
+  if (const std::string* text = Given("site")) {
+    const auto parts = Split(*text);
+    const char* form = "--site needs LAT,LON or LAT,LON,HEIGHT (decimal degrees, north and east "
+                       "positive; metres), such as --site=52.52,13.40,34";
+    if (parts.size() < 2 || parts.size() > 3) {
+      problem_ = form;
+      return false;
+    }
+    const char* what[] = {"latitude", "longitude", "height"};
+    const Range ranges[] = {kLatitude, kLongitude, kHeight};
+    double values[3] = {0, 0, 0};
+    for (size_t i = 0; i < parts.size(); ++i) {
+      const auto v = Decimal(parts[i]);
+      if (!v) {
+        problem_ = std::string(form) + "; '" + std::string(parts[i]) + "' is not a number";
+        return false;
+      }
+      if (!ranges[i].Holds(*v)) {
+        problem_ = "--site: " + std::string(what[i]) + " " + std::string(parts[i]) +
+                   " is outside " + ranges[i].Text();
+        return false;
+      }
+      values[i] = *v;
+    }
+    c.site = {values[0], values[1], values[2]};
+    return true;
+  }
+  if (saved_.latitude.empty() || saved_.longitude.empty()) {
+    problem_ = "no site to plan for: give --site=LAT,LON[,HEIGHT] (decimal degrees, north and "
+               "east positive; height in metres), or save one in the window's Plan Night dialog "
+               "(" + saved_.file + ")";
+    return false;
+  }
+  if (!SavedNumber("latitude", saved_.latitude, kLatitude, c.site.latitude_deg) ||
+      !SavedNumber("longitude", saved_.longitude, kLongitude, c.site.longitude_deg)) {
+    return false;
+  }
+  c.site.height_m = 0;
+  return saved_.height.empty() || SavedNumber("height", saved_.height, kHeight, c.site.height_m);
+}
+
+bool Checker::ZoneAndDate(PlanChoice& c, planner::UtcSeconds now) {
+  if (const std::string* name = Given("tz")) {
+    auto zone = planner::Zone::Load(*name);
+    if (!zone) {
+      problem_ = "--tz: no time zone named '" + *name + "' (give an IANA name such as " +
+                 "Europe/Berlin or America/New_York)";
+      return false;
+    }
+    c.zone = std::move(*zone);
+  } else if (!Trim(saved_.zone).empty()) {
+    auto zone = planner::Zone::Load(Trim(saved_.zone));
+    if (!zone) {
+      problem_ = "zone '" + saved_.zone + "' in the [plan] section of " + saved_.file +
+                 " is not a known time zone; give --tz=ZONE";
+      return false;
+    }
+    c.zone = std::move(*zone);
+  } else {
+    c.zone = planner::Zone::System();
+  }
+  if (const std::string* text = Given("date")) {
+    const auto date = planner::ParseDate(*text);
+    if (!date) {
+      problem_ = "--date needs a real date written YYYY-MM-DD, such as 2026-12-15, not '" +
+                 *text + "'";
+      return false;
+    }
+    if (date->year < kFirstYear || date->year > kLastYear) {
+      problem_ = "--date: only the years " + std::to_string(kFirstYear) + " to " +
+                 std::to_string(kLastYear) + " are planned";
+      return false;
+    }
+    c.date = *date;
+  } else {
+    c.date = c.zone.CurrentNight(now);
+  }
+  return true;
+}
+
+bool Checker::Darkness(PlanChoice& c) {
+  if (const std::string* word = Given("twilight")) {
+    const auto t = TwilightNamed(*word);
+    if (!t) {
+      problem_ = "--twilight needs astronomical, nautical or civil, not '" + *word + "'";
+      return false;
+    }
+    c.twilight = *t;
+  } else if (!Trim(saved_.twilight).empty()) {
+    const auto t = TwilightNamed(Trim(saved_.twilight));
+    if (!t) {
+      problem_ = "twilight '" + saved_.twilight + "' in the [plan] section of " + saved_.file +
+                 " is not astronomical, nautical or civil";
+      return false;
+    }
+    c.twilight = *t;
+  }
+  std::optional<double> min_alt;
+  if (!NumberOption("min-alt", kMinAltitude, "degrees", min_alt)) return false;
+  if (min_alt) {
+    c.min_altitude_deg = *min_alt;
+  } else if (!Trim(saved_.min_altitude).empty()) {
+    return SavedNumber("min_altitude", saved_.min_altitude, kMinAltitude, c.min_altitude_deg);
+  }
+  return true;
+}
+
+bool Checker::Filters(PlanChoice& c) {
+  planner::Filters& f = c.filters;
+  if (!NumberOption("min-hours", kHours, "hours", f.min_hours) ||
+      !NumberOption("brighter", kMagnitude, "magnitude", f.brighter_than) ||
+      !NumberOption("larger", kSize, "arc-minutes", f.larger_than_arcmin) ||
+      !NumberOption("moon-distance", kMoonDistance, "degrees", f.min_moon_distance_deg)) {
+    return false;
+  }
+  if (const std::string* list = Given("type")) {
+    for (std::string_view word : Split(*list)) {
+      word = Trim(word);
+      const auto codes = word.empty() ? std::nullopt : planner::TypeCodes(word);
+      if (!codes) {
+        problem_ = word.empty() ? "--type needs a comma-separated list of types"
+                                : "--type: unknown type '" + std::string(word) + "'";
+        problem_ += " (the words --find prints, such as galaxy or open cluster, or the "
+                    "catalogue's codes, such as G, OCl, PN)";
+        return false;
+      }
+      f.types.insert(f.types.end(), codes->begin(), codes->end());
+    }
+  }
+  if (const std::string* list = Given("constellation")) {
+    for (std::string_view word : Split(*list)) {
+      word = Trim(word);
+      const std::string_view* known = nullptr;
+      for (const auto& abbreviation : kConstellations) {
+        if (SameWord(word, abbreviation)) known = &abbreviation;
+      }
+      if (!known) {
+        problem_ = word.empty() ? "--constellation needs a comma-separated list of IAU "
+                                  "abbreviations, such as Ori,Tau"
+                                : "--constellation: '" + std::string(word) +
+                                      "' is not an IAU abbreviation (such as Ori, UMa, CVn)";
+        return false;
+      }
+      if (*known == "Ser") {
+        f.constellations.insert(f.constellations.end(), {"Se1", "Se2"});
+      } else {
+        f.constellations.emplace_back(*known);
+      }
+    }
+  }
+  return true;
+}
+
+bool Checker::Order(PlanChoice& c) {
+  if (const std::string* word = Given("sort")) {
+    static constexpr std::pair<std::string_view, planner::SortBy> kSorts[] = {
+        {"hours", planner::SortBy::kHours},         {"start", planner::SortBy::kStart},
+        {"transit", planner::SortBy::kTransit},     {"magnitude", planner::SortBy::kMagnitude},
+        {"size", planner::SortBy::kSize},           {"name", planner::SortBy::kName}};
+    bool found = false;
+    for (const auto& [name, sort] : kSorts) {
+      if (*word == name) c.sort = sort, found = true;
+    }
+    if (!found) {
+      problem_ = "--sort needs hours, start, transit, magnitude, size or name, not '" + *word +
+                 "'";
+      return false;
+    }
+  }
+  if (const std::string* text = Given("limit")) {
+    if (text->empty() || text->size() > 6 ||
+        text->find_first_not_of("0123456789") != std::string::npos) {
+      problem_ = "--limit needs a whole number from 0 (all) to 999999, not '" + *text + "'";
+      return false;
+    }
+    c.limit = std::stoul(*text);
+  }
+  if (const std::string* name = Given("object")) c.object = *name;
+  return true;
+}
+
+std::variant<PlanChoice, std::string> Checker::Check(planner::UtcSeconds now) {
+  if (args_.night && args_.plan) return std::string("--night and --plan cannot be combined");
+  for (std::string_view name : kListOptions) {
+    if (!Given(name)) continue;
+    if (args_.night) return "--" + std::string(name) + " goes with --plan, not --night";
+    if (Given("object")) return "--" + std::string(name) + " cannot be combined with --object";
+  }
+  if (args_.night) {
+    for (std::string_view name : {"min-alt", "object"}) {
+      if (Given(name)) return "--" + std::string(name) + " goes with --plan, not --night";
+    }
+  }
+  PlanChoice c;
+  if (!Site(c) || !ZoneAndDate(c, now) || !Darkness(c) || !Filters(c) || !Order(c)) {
+    return problem_;
+  }
+  return c;
+}
+
+// Tables: columns padded to their widest cell; numbers to the right. The
+// cells lie in one flat list, and the text is written in one pass, so that
+// the whole catalogue's table costs little beside planning it.
+class Table {
+ public:
+  Table(std::vector<std::string_view> header, std::vector<bool> right)
+      : right_(std::move(right)) {
+    for (std::string_view h : header) cells_.emplace_back(h);
+  }
+  void Reserve(size_t rows) { cells_.reserve((rows + 1) * right_.size()); }
+  void Add(std::string cell) { cells_.push_back(std::move(cell)); }
+  std::string Text() const {
+    const size_t columns = right_.size();
+    std::vector<size_t> width(columns, 0);
+    for (size_t i = 0; i < cells_.size(); ++i)
+      width[i % columns] = std::max(width[i % columns], cells_[i].size());
+    size_t line_length = 0;
+    for (size_t w : width) line_length += w + 2;
+    std::string out;
+    out.reserve(cells_.size() / columns * line_length);
+    for (size_t i = 0; i < cells_.size(); ++i) {
+      const size_t c = i % columns;
+      const size_t pad = width[c] - cells_[i].size();
+      if (right_[c]) out.append(pad, ' ');
+      out += cells_[i];
+      if (c + 1 < columns) {
+        out.append((right_[c] ? 0 : pad) + 2, ' ');
+      } else {
+        out.erase(out.find_last_not_of(' ') + 1);
+        out += '\n';
+      }
+    }
+    return out;
+  }
+
+ private:
+  std::vector<bool> right_;
+  std::vector<std::string> cells_;
+};
+
+std::string Fixed(double v, int decimals) {
+  char text[48];
+  const auto end = std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, decimals);
+  std::string s(text, end.ec == std::errc() ? end.ptr : text);
+  // "-0.0" reads as a sign that is not there.
+  if (s.find_first_not_of("-0.") == std::string::npos && s[0] == '-') s.erase(0, 1);
+  return s;
+}
+
+std::string DateText(const planner::CivilDate& d) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.year, d.month, d.day);
+  return text;
+}
+
+std::string SiteText(const planner::Site& s) {
+  return Fixed(std::fabs(s.latitude_deg), 3) + (s.latitude_deg < 0 ? " S, " : " N, ") +
+         Fixed(std::fabs(s.longitude_deg), 3) + (s.longitude_deg < 0 ? " W, " : " E, ") +
+         Fixed(s.height_m, 0) + " m";
+}
+
+// The one line over the plan's table, kept about as wide as the table.
+std::string FactsLine(const PlanChoice& c, const planner::NightFacts& f) {
+  const planner::Site& s = c.site;
+  std::string line = "Night of " + DateText(c.date) + ", " + Fixed(std::fabs(s.latitude_deg), 2) +
+                     (s.latitude_deg < 0 ? " S " : " N ") + Fixed(std::fabs(s.longitude_deg), 2) +
+                     (s.longitude_deg < 0 ? " W, " : " E, ") + c.zone.Name() + ": dark ";
+  if (f.darkness == planner::NightFacts::Darkness::kAllDay) {
+    line += "all day";
+  } else {
+    line += c.zone.HoursMinutes(f.dusk) + "-" + c.zone.HoursMinutes(f.dawn);
+  }
+  line += std::string(" (") + TwilightWord(c.twilight) + "); Moon " +
+          Fixed(f.moon_illumination_percent, 0) + "%";
+  if (f.moon_rise) line += ", rises " + c.zone.HoursMinutes(*f.moon_rise);
+  if (f.moon_set) line += ", sets " + c.zone.HoursMinutes(*f.moon_set);
+  return line + "; min. " + Fixed(c.min_altitude_deg, 1) + " deg\n";
+}
+
+std::string NightText(const PlanChoice& c, const planner::NightFacts& f, bool csv) {
+  const planner::Zone& z = c.zone;
+  const bool all_day = f.darkness == planner::NightFacts::Darkness::kAllDay;
+  if (csv) {
+    std::string out = "fact,value\n";
+    out += "dusk," + (all_day ? "" : z.Iso(f.dusk)) + "\n";
+    out += "dawn," + (all_day ? "" : z.Iso(f.dawn)) + "\n";
+    out += "moon-rise," + (f.moon_rise ? z.Iso(*f.moon_rise) : "") + "\n";
+    out += "moon-set," + (f.moon_set ? z.Iso(*f.moon_set) : "") + "\n";
+    out += "moon-illumination," + Fixed(f.moon_illumination_percent, 1) + "\n";
+    return out;
+  }
+  std::string out = "Night of " + DateText(c.date) + " at " + SiteText(c.site) + ", " +
+                    z.Name() + "\n";
+  const std::string kind = TwilightWord(c.twilight);
+  std::vector<std::string> facts;
+  if (all_day) {
+    facts = {"Darkness (" + kind + ")", "all day, noon to noon"};
+  } else {
+    facts = {"Dusk (" + kind + ")", z.HoursMinutes(f.dusk), "Dawn (" + kind + ")",
+             z.HoursMinutes(f.dawn)};
+  }
+  if (f.moon_rise) facts.insert(facts.end(), {"Moon rise", z.HoursMinutes(*f.moon_rise)});
+  if (f.moon_set) facts.insert(facts.end(), {"Moon set", z.HoursMinutes(*f.moon_set)});
+  facts.insert(facts.end(), {"Moon illumination", Fixed(f.moon_illumination_percent, 1) + "%"});
+  Table t({facts[0], facts[1]}, {false, false});
+  for (size_t i = 2; i < facts.size(); ++i) t.Add(facts[i]);
+  return out + t.Text();
+}
+
+// One row's cells: views into the catalogue where it has the text, else
+// the few characters composed here, so that no cell needs the heap.
+class PlanRow {
+ public:
+  static constexpr int kColumns = 14;
+  static constexpr std::array<std::string_view, kColumns> kHeader = {
+      "Object", "Name", "Type", "Const", "Mag", "Size'", "Start",
+      "End",    "Hours", "Transit", "Alt", "Best", "Alt", "Moon"};
+  static constexpr std::array<bool, kColumns> kRight = {
+      false, false, false, false, true, true, false, false, true, false, true, false, true, true};
+
+  using Names = std::array<std::string_view, 2>;
+
+  // The designation as written, and the Messier number or else the common name.
+  static Names NamesOf(const catalog::Object& o) {
+    const auto names = o.Names();
+    Names two = {names.front().text, {}};
+    for (auto kind : {catalog::Object::NameKind::Messier, catalog::Object::NameKind::Common}) {
+      for (const auto& n : names) {
+        if (two[1].empty() && n.kind == kind) two[1] = n.text;
+      }
+    }
+    return two;
+  }
+
+  PlanRow(const planner::PlannedObject& p, const Names& names, const planner::Zone& z) {
+    const catalog::Object& o = p.object;
+    const planner::Visibility& v = p.visibility;
+    cells_[0] = names[0];
+    cells_[1] = names[1];
+    cells_[2] = o.TypeDescription();
+    cells_[3] = o.Constellation();
+    cells_[4] = o.VMagnitude();
+    if (cells_[4].empty() && !o.BMagnitude().empty()) Compose(4, {o.BMagnitude(), " B"});
+    cells_[5] = o.MajorAxis();
+    if (!cells_[5].empty() && !o.MinorAxis().empty()) {
+      Compose(5, {o.MajorAxis(), "x", o.MinorAxis()});
+    }
+    Time(6, v.start, z);
+    Time(7, v.end, z);
+    Number(8, v.hours_above, 2);
+    Time(9, v.transit, z);
+    Number(10, v.transit_altitude_deg, 1);
+    Time(11, v.best, z);
+    Number(12, v.best_altitude_deg, 1);
+    Number(13, v.moon_distance_deg, 1);
+  }
+  std::string_view operator[](int c) const { return cells_[c]; }
+
+ private:
+  static constexpr size_t kRoom = 32;
+  void Compose(int c, std::initializer_list<std::string_view> parts) {
+    char* at = own_[c];
+    size_t used = 0;
+    for (std::string_view part : parts) {
+      const size_t n = std::min(part.size(), kRoom - used);
+      std::copy_n(part.data(), n, at + used);
+      used += n;
+    }
+    cells_[c] = std::string_view(at, used);
+  }
+  void Time(int c, std::optional<planner::UtcSeconds> t, const planner::Zone& z) {
+    Compose(c, {t ? std::string_view(z.HoursMinutes(*t)) : "-"});
+  }
+  void Number(int c, double v, int decimals) { Compose(c, {Fixed(v, decimals)}); }
+
+  std::array<std::string_view, kColumns> cells_{};
+  char own_[kColumns][kRoom];
+};
+
+// The table, written as it is made: one pass finds the columns' widths and
+// a second writes the lines, with nothing kept per row in between.
+void WritePlanTable(const std::vector<planner::PlannedObject>& rows, const planner::Zone& z,
+                    FILE* out) {
+  std::array<size_t, PlanRow::kColumns> width{};
+  for (int c = 0; c < PlanRow::kColumns; ++c) width[c] = PlanRow::kHeader[c].size();
+  std::vector<PlanRow::Names> names;
+  names.reserve(rows.size());
+  for (const auto& p : rows) {
+    names.push_back(PlanRow::NamesOf(p.object));
+    const PlanRow row(p, names.back(), z);
+    for (int c = 0; c < PlanRow::kColumns; ++c) width[c] = std::max(width[c], row[c].size());
+  }
+  std::string line;
+  auto write = [&](auto cell) {
+    line.clear();
+    for (int c = 0; c < PlanRow::kColumns; ++c) {
+      const std::string_view text = cell(c);
+      const size_t pad = width[c] - text.size();
+      if (PlanRow::kRight[c]) line.append(pad, ' ');
+      line.append(text);
+      if (c + 1 < PlanRow::kColumns) line.append((PlanRow::kRight[c] ? 0 : pad) + 2, ' ');
+    }
+    line.erase(line.find_last_not_of(' ') + 1);
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), out);
+  };
+  write([](int c) { return PlanRow::kHeader[c]; });
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const PlanRow row(rows[i], names[i], z);
+    write([&row](int c) { return row[c]; });
+  }
+}
+
+void Put(FILE* to, const std::string& text) { std::fwrite(text.data(), 1, text.size(), to); }
+
+}  // namespace
+
+bool IsPlanningOption(std::string_view name) {
+  for (std::string_view o : kValueOptions)
+    if (o == name) return true;
+  return false;
+}
+
+std::string PlanSettingsFile() {
+  char path[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  std::string folder = n > 0 ? std::string(path, static_cast<size_t>(n)) : "./";
+  folder.erase(folder.rfind('/') + 1);
+  return CurrentPlace(folder).settings_file;
+}
+
+SavedPlan ReadSavedPlan(const std::string& settings_file) {
+  SavedPlan saved;
+  saved.file = settings_file;
+  TIniFile ini(settings_file);
+  const std::pair<const char*, std::string*> keys[] = {
+      {"latitude", &saved.latitude}, {"longitude", &saved.longitude},
+      {"height", &saved.height},     {"zone", &saved.zone},
+      {"twilight", &saved.twilight}, {"min_altitude", &saved.min_altitude}};
+  for (const auto& [key, into] : keys) *into = ini.ReadString("plan", key, "");
+  return saved;
+}
+
+std::variant<PlanChoice, std::string> CheckPlanArgs(const PlanArgs& args, const SavedPlan& saved,
+                                                    planner::UtcSeconds now) {
+  return Checker(args, saved).Check(now);
+}
+
+int RunPlanning(const PlanArgs& args, const std::string& settings_file, FILE* out, FILE* err) {
+  auto checked = CheckPlanArgs(args, ReadSavedPlan(settings_file),
+                               static_cast<planner::UtcSeconds>(std::time(nullptr)));
+  if (const auto* problem = std::get_if<std::string>(&checked)) {
+    std::fprintf(err, "nocturo-url: %s (try --help)\n", problem->c_str());
+    return kExitUsage;
+  }
+  const PlanChoice& c = std::get<PlanChoice>(checked);
+
+  std::optional<catalog::Object> one;
+  if (c.object) {
+    const catalog::Resolution r = catalog::Resolve(*c.object);
+    const std::string problem = catalog::ProblemText(r, *c.object);
+    if (!problem.empty()) {
+      std::fprintf(err, "nocturo-url: %s\n", problem.c_str());
+      return kExitDataError;
+    }
+    one = r.objects.front();
+  }
+
+  const planner::Night night(c.site, c.zone.NightSpan(c.date), c.twilight, c.min_altitude_deg);
+  const planner::NightFacts& facts = night.Facts();
+  if (facts.darkness == planner::NightFacts::Darkness::kNone) {
+    const std::string kind = TwilightWord(c.twilight);
+    std::string text = "no " + kind + " darkness on the night of " + DateText(c.date) + " at " +
+                       SiteText(c.site) + ": the Sun stays less than " +
+                       Fixed(-planner::SunLimitDeg(c.twilight), 0) + " deg below the horizon";
+    if (c.twilight == Twilight::kAstronomical) text += "; try --twilight=nautical";
+    if (c.twilight == Twilight::kNautical) text += "; try --twilight=civil";
+    std::fprintf(err, "nocturo-url: %s\n", text.c_str());
+    return kExitDataError;
+  }
+  if (args.night) {
+    Put(out, NightText(c, facts, args.csv));
+    return kExitOk;
+  }
+
+  std::vector<planner::PlannedObject> rows;
+  if (one) {
+    rows.push_back(planner::PlanObject(night, *one));
+  } else {
+    rows = planner::PlanCatalogue(night, c.filters, c.sort, c.limit);
+  }
+  if (args.csv) {
+    Put(out, planner::PlanCsv(rows, c.zone));
+  } else {
+    Put(out, FactsLine(c, facts));
+    if (!rows.empty()) WritePlanTable(rows, c.zone, out);
+  }
+  if (rows.empty()) {
+    std::fprintf(err, "nocturo-url: no object of the catalogue meets these choices on that night"
+                      "\n");
+    return kExitDataError;
+  }
+  return kExitOk;
+}
+
+}  // namespace nocturo::cli

@@ -1,0 +1,63 @@
+// nocturo-url --night and --plan: the night's facts and the objects to image,
+// from the options, or from the [plan] section the window saves.
+#pragma once
+
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "planner/plan_list.h"
+#include "planner/planner.h"
+#include "planner/zone.h"
+
+namespace nocturo::cli {
+
+// The planning options as given, unchecked.
+struct PlanArgs {
+  bool night = false;  // --night
+  bool plan = false;   // --plan
+  bool csv = false;
+  std::map<std::string, std::string, std::less<>> values;  // option name -> value
+
+  bool Wanted() const { return night || plan; }
+};
+
+// Options that only planning takes, each with a value ("site", "min-alt", ...);
+// --object, --limit and --csv are shared with the other modes.
+bool IsPlanningOption(std::string_view name);
+
+// The [plan] keys nocturo-url reads; empty where the file has none.
+struct SavedPlan {
+  std::string file;  // for messages
+  std::string latitude, longitude, height, zone, twilight, min_altitude;
+};
+SavedPlan ReadSavedPlan(const std::string& settings_file);
+
+// Everything checked, ready to plan.
+struct PlanChoice {
+  planner::Site site;
+  planner::Zone zone;
+  planner::CivilDate date;
+  planner::Twilight twilight = planner::Twilight::kAstronomical;
+  double min_altitude_deg = 30;
+  planner::Filters filters;
+  planner::SortBy sort = planner::SortBy::kHours;
+  size_t limit = 50;
+  std::optional<std::string> object;
+};
+
+// The choice, or the one-line usage problem, which names the option (or the
+// settings key) at fault. `now` picks the night when --date is not given.
+std::variant<PlanChoice, std::string> CheckPlanArgs(const PlanArgs& args, const SavedPlan& saved,
+                                                    planner::UtcSeconds now);
+
+// The window's settings file, read for the [plan] section.
+std::string PlanSettingsFile();
+
+// Runs --night or --plan; returns the exit status.
+int RunPlanning(const PlanArgs& args, const std::string& settings_file, FILE* out, FILE* err);
+
+}  // namespace nocturo::cli
