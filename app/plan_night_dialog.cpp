@@ -313,7 +313,7 @@ void PlanNightDialog::Parts::Build() {
   facts->setTextFormat(Qt::PlainText);
   facts->setTextInteractionFlags(Qt::TextSelectableByMouse);
   model = new PlanTableModel(self);
-  proxy = new QSortFilterProxyModel(self);
+  proxy = new PlanSortModel(self);
   proxy->setSourceModel(model);
   proxy->setSortRole(PlanTableModel::kSortRole);
   table = new QTableView(self);

@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <limits>
 
 using nocturo::catalog::Object;
 using nocturo::planner::PlannedObject;
@@ -25,10 +24,8 @@ std::optional<double> Magnitude(const Object& o) {
   return v ? v : Number(o.BMagnitude());
 }
 
-// Missing values sort after every real one, whichever way round.
-QVariant Sortable(std::optional<double> v) {
-  return v ? QVariant(*v) : QVariant(std::numeric_limits<double>::infinity());
-}
+// Missing values are invalid variants, which PlanSortModel puts last.
+QVariant Sortable(std::optional<double> v) { return v ? QVariant(*v) : QVariant(); }
 
 }  // namespace
 
@@ -62,7 +59,7 @@ PlanTableModel::Cells PlanTableModel::Make(const PlannedObject& p) const {
   c.text[kObject] = Designation(o);
   c.sort[kObject] = c.text[kObject];
   c.text[kName] = PopularName(o);
-  c.sort[kName] = c.text[kName].isEmpty() ? QVariant(QString(QChar(0xFFFF))) : c.text[kName];
+  c.sort[kName] = c.text[kName].isEmpty() ? QVariant() : QVariant(c.text[kName]);
   c.text[kType] = Text(o.TypeDescription());
   c.sort[kType] = c.text[kType];
   c.text[kConstellation] = Text(o.Constellation());
@@ -77,7 +74,7 @@ PlanTableModel::Cells PlanTableModel::Make(const PlannedObject& p) const {
     c.text[kSize] = QString::number(*major, 'f', 1) + QChar(0x2032);
     if (minor) c.text[kSize] += QString("×") + QString::number(*minor, 'f', 1) + QChar(0x2032);
   }
-  c.sort[kSize] = major ? QVariant(*major) : QVariant(-1.0);
+  c.sort[kSize] = Sortable(major);
 
   if (v.start && v.end) {
     c.text[kWindow] = QString::fromStdString(zone_->HoursMinutes(*v.start)) + QChar(0x2013) +
@@ -121,7 +118,7 @@ QVariant PlanTableModel::data(const QModelIndex& index, int role) const {
       const PlannedObject& p = rows_[row];
       switch (index.column()) {
         case kMagnitude: return Sortable(Magnitude(p.object));
-        case kSize: return Number(p.object.MajorAxis()).value_or(-1.0);
+        case kSize: return Sortable(Number(p.object.MajorAxis()));
         case kWindow: return Sortable(p.visibility.start);
         case kHours: return p.visibility.hours_above;
         case kTransit: return p.visibility.transit;
@@ -146,4 +143,12 @@ QVariant PlanTableModel::headerData(int section, Qt::Orientation orientation, in
   static const char* const kTitles[kColumnCount] = {
       "Object", "Name", "Type", "Const.", "Mag.", "Size", "Window", "Hours", "Transit", "Moon"};
   return section >= 0 && section < kColumnCount ? QVariant(kTitles[section]) : QVariant();
+}
+
+bool PlanSortModel::lessThan(const QModelIndex& left, const QModelIndex& right) const {
+  const bool has_left = left.data(sortRole()).isValid();
+  const bool has_right = right.data(sortRole()).isValid();
+  if (has_left && has_right) return QSortFilterProxyModel::lessThan(left, right);
+  if (has_left == has_right) return false;
+  return has_left == (sortOrder() == Qt::AscendingOrder);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QSortFilterProxyModel>
 #include <QString>
 #include <QVariant>
 
@@ -45,6 +46,18 @@ class PlanTableModel : public QAbstractTableModel {
   // front would cost more than the planning itself.
   mutable std::vector<std::unique_ptr<Cells>> cells_;
   std::optional<nocturo::planner::Zone> zone_;
+};
+
+// Sorts on kSortRole with the cells that have no value (no magnitude, no
+// size, never above) last in either order.
+class PlanSortModel : public QSortFilterProxyModel {
+  Q_OBJECT
+
+ public:
+  using QSortFilterProxyModel::QSortFilterProxyModel;
+
+ protected:
+  bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
 };
 
 // "NGC 5194": the designation Look Up and --object accept.

@@ -236,6 +236,14 @@ TEST_F(PlanDialog, ColumnsSortNumbersAsNumbers) {
       ++numbers;
     }
     EXPECT_GT(numbers, 50);
+    // Falling: numbers first too, the blanks still last.
+    dialog.table()->sortByColumn(column, Qt::DescendingOrder);
+    bool blank_seen = false;
+    for (int r = 0; r < view->rowCount(); ++r) {
+      const bool blank = view->index(r, column).data().toString().isEmpty();
+      EXPECT_FALSE(blank_seen && !blank) << "a value after a blank, row " << r;
+      blank_seen = blank_seen || blank;
+    }
   }
 }
 
