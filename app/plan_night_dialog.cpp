@@ -640,7 +640,7 @@ PlanNightDialog::PlanNightDialog(const PlanSettings& settings, QWidget* parent,
   d_->Build();
   d_->table->installEventFilter(this);
   // Wide enough for every column where the screen allows.
-  QSize size(1080, 680);
+  QSize size(1150, 680);
   if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
     size = size.boundedTo(screen->availableSize() - QSize(24, 48));
   resize(size);

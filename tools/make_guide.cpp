@@ -212,7 +212,7 @@ void PictureThePlanner(std::map<QString, QImage>& pictures) {
   site.types = {"galaxies"};
   site.brighter = 9;
   PlanNightDialog dialog(site, nullptr, 1797366600.0);  // 2026-12-15T20:30:00Z
-  dialog.resize(1060, 640);
+  dialog.resize(1150, 640);
   dialog.show();
   QCoreApplication::processEvents();
   QAbstractItemModel* rows = dialog.table()->model();
