@@ -23,6 +23,7 @@
 #include "look_up.h"
 #include "camera_framing.h"
 #include "paste_position.h"
+#include "plan_night.h"
 
 #ifndef NOCTURO_HOME_PAGE
 #error "NOCTURO_HOME_PAGE comes from the build"
@@ -173,6 +174,7 @@ void TForm1::InstallFeatures() {
                             },
                         .save_with = parts_.save_with},
                        SettingsPath());
+  InstallPlanNight(parts_);
 }
 
 void ArrangeScreens() {

@@ -163,6 +163,60 @@ if box is not None:
           wait_for(lambda: find(app, pyatspi.ROLE_DIALOG, "Data Error") is None
                    and find(app, pyatspi.ROLE_ALERT, "Data Error") is None, 5))
 
+# Plan Night, opened with Ctrl+P as a keyboard user does: every field, the
+# table and the chart named; the first time it starts on the latitude, and
+# the chart says in words what it shows once a site is typed.
+def keys(*args):
+    subprocess.run(["xdotool"] + list(args), check=False)
+    time.sleep(0.3)
+
+
+frame = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Nocturo 2\\.1$"],
+                       capture_output=True, text=True).stdout.split()
+if frame:
+    keys("mousemove", "--window", frame[0], "88", "70", "click", "1")
+keys("key", "ctrl+p")
+plan = wait_for(lambda: find(app, pyatspi.ROLE_DIALOG, "Plan Night"))
+check("Ctrl+P opens the Plan Night dialog", plan is not None)
+if plan is not None:
+    plan_fields = ["Latitude", "Longitude", "Height", "Minimum altitude", "Brighter than",
+                   "Larger than", "Constellation", "Moon at least", "Hours at least"]
+    for name in plan_fields:
+        check("Plan Night field '%s'" % name,
+              any(find(plan, role, name) is not None for role in text_roles))
+    for label in ("Time zone:", "Darkness:"):
+        boxes = [n for n in nodes(plan) if n.getRole() == pyatspi.ROLE_COMBO_BOX and label in [
+            t.name for r in n.getRelationSet() if r.getRelationType() == pyatspi.RELATION_LABELLED_BY
+            for t in (r.getTarget(i) for i in range(r.getNTargets()))]]
+        check("Plan Night list labelled '%s'" % label, len(boxes) == 1)
+    for role, name in [(pyatspi.ROLE_TABLE, "Planned objects"),
+                       (pyatspi.ROLE_CHECK_BOX, "Galaxies"), (pyatspi.ROLE_CHECK_BOX, "Nebulae"),
+                       (pyatspi.ROLE_PUSH_BUTTON, "Use"), (pyatspi.ROLE_PUSH_BUTTON, "Save List..."),
+                       (pyatspi.ROLE_PUSH_BUTTON, "Copy"), (pyatspi.ROLE_PUSH_BUTTON, "Close")]:
+        check("Plan Night %s named '%s'" % (role, name), find(plan, role, name) is not None)
+    check("Plan Night's date field named", any(
+        node.name == "Date" for node in nodes(plan)))
+    chart = wait_for(lambda: next((n for n in nodes(plan) if n.name == "Altitude chart"), None), 5)
+    check("the chart is named 'Altitude chart'", chart is not None)
+    nameless = [node.getRoleName() for node in nodes(plan)
+                if node.getRole() in text_roles + (pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_CHECK_BOX,
+                                                   pyatspi.ROLE_COMBO_BOX, pyatspi.ROLE_TABLE)
+                and not node.name and node.getState().contains(pyatspi.STATE_SHOWING)]
+    check("no Plan Night field, box, button or table without a name", not nameless, str(nameless))
+    latitude = next((n for n in nodes(plan) if n.name == "Latitude"
+                     and n.getRole() in text_roles), None)
+    check("the first time, the latitude field has the keyboard", latitude is not None and
+          latitude.getState().contains(pyatspi.STATE_FOCUSED))
+    keys("type", "--delay", "20", "52.8")
+    keys("key", "Tab")
+    keys("type", "--delay", "20", "6.4")
+    said = wait_for(lambda: chart is not None and ("above" in chart.description
+                                                  or "below" in chart.description), 10)
+    check("the chart describes the selected object", said, repr(chart and chart.description))
+    keys("key", "Escape")
+    check("Escape closes Plan Night",
+          wait_for(lambda: find(app, pyatspi.ROLE_DIALOG, "Plan Night") is None, 5))
+
 # Exit while the settings cannot be written: a folder stands in the file's way.
 settings = os.path.join(folder, "orvane.ini")
 os.mkdir(settings)

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QTableView>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -27,7 +28,9 @@
 #include <memory>
 #include <string_view>
 
+#include "app/altitude_chart.h"
 #include "app/application.h"
+#include "app/plan_night_dialog.h"
 #include "app/unit1.h"
 #include "cli/batch.h"
 #include "cli/plan.h"
@@ -198,6 +201,42 @@ std::map<QString, QImage> PictureTheScreens() {
   Form1 = nullptr;
   SetAppServices(nullptr);
   return screens;
+}
+
+// The Plan Night dialog and its chart for a fixed site, night and zone, so
+// that the pictures only change when the program does: Dwingeloo, the
+// night of 15 December 2026, at 21:30 local time, galaxies brighter than 9.
+void PictureThePlanner(std::map<QString, QImage>& pictures) {
+  PlanSettings site;
+  site.latitude = 52.812;
+  site.longitude = 6.396;
+  site.height = 20;
+  site.zone = "Europe/Amsterdam";
+  site.types = {"galaxies"};
+  site.brighter = 9;
+  PlanNightDialog dialog(site, nullptr, 1797366600.0);  // 2026-12-15T20:30:00Z
+  dialog.resize(1150, 640);
+  dialog.show();
+  QCoreApplication::processEvents();
+  QAbstractItemModel* rows = dialog.table()->model();
+  for (int r = 0; r < rows->rowCount(); ++r) {
+    if (rows->index(r, 1).data().toString() == "M 51") dialog.table()->selectRow(r);
+  }
+  if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
+  QCoreApplication::processEvents();
+  const auto picture = [](QWidget* w) {
+    QImage image(w->size() * 2, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.scale(2, 2);
+    w->render(&p);
+    return image;
+  };
+  pictures["screen:plan"] = picture(&dialog);
+  AltitudeChart chart;
+  chart.resize(620, 240);
+  chart.setCurves(dialog.chart()->curves());
+  pictures["screen:plan-chart"] = picture(&chart);
 }
 
 // Markdown's code blocks carry a language, empty when none is named.
@@ -477,12 +516,14 @@ bool WriteGuide(const QString& source, const QString& pdf,
   for (const auto& [name, image] : screens) {  // after setMarkdown, which clears them
     doc.addResource(QTextDocument::ImageResource, QUrl(name), image);
   }
-  // Pictures at the window's own size in pixels of 1/96 inch.
+  // Pictures at the window's own size in pixels of 1/96 inch, or narrowed
+  // to the page.
   for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
     for (auto it = block.begin(); !it.atEnd(); ++it) {
       QTextImageFormat image = it.fragment().charFormat().toImageFormat();
       if (!image.isValid() || !screens.count(image.name())) continue;
-      const QSize size = screens.at(image.name()).size() / 2;
+      QSize size = screens.at(image.name()).size() / 2;
+      if (size.width() > area.width() * 96) size = size.scaled(int(area.width() * 96), size.height(), Qt::KeepAspectRatio);
       image.setWidth(size.width());
       image.setHeight(size.height());
       QTextCursor cursor(&doc);
@@ -540,7 +581,8 @@ int main(int argc, char** argv) {
   }
   QApplication app(argc, argv);
   ApplyApplicationLook();
-  const std::map<QString, QImage> screens = PictureTheScreens();
+  std::map<QString, QImage> screens = PictureTheScreens();
+  PictureThePlanner(screens);
   if (!WriteGuide(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]), screens)) {
     return 1;
   }

@@ -1,0 +1,228 @@
+#include "altitude_chart.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace planner = nocturo::planner;
+
+namespace {
+
+constexpr double kTopAltitude = 90;
+
+QColor Mix(const QColor& base, const QColor& ink, double amount) {
+  return QColor::fromRgbF(static_cast<float>(base.redF() + (ink.redF() - base.redF()) * amount),
+                          static_cast<float>(base.greenF() + (ink.greenF() - base.greenF()) * amount),
+                          static_cast<float>(base.blueF() + (ink.blueF() - base.blueF()) * amount));
+}
+
+// How dark the sky is, 0 (day) to 4 (darkness), for the Sun's altitude.
+int SkyLevel(double sun_alt) {
+  if (sun_alt >= 0) return 0;
+  if (sun_alt >= -6) return 1;
+  if (sun_alt >= -12) return 2;
+  if (sun_alt >= -18) return 3;
+  return 4;
+}
+
+}  // namespace
+
+AltitudeChart::AltitudeChart(QWidget* parent) : QWidget(parent) {
+  setObjectName("PlanChart");
+  setAccessibleName("Altitude chart");
+  setFocusPolicy(Qt::StrongFocus);  // so the keyboard reaches its description
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+QSize AltitudeChart::sizeHint() const { return {520, 200}; }
+QSize AltitudeChart::minimumSizeHint() const { return {300, 140}; }
+
+void AltitudeChart::setCurves(ChartCurves curves) {
+  curves_ = std::move(curves);
+  setAccessibleDescription(curves_.description);
+  setToolTip(curves_.description);
+  update();
+}
+
+void AltitudeChart::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  const QPalette& pal = palette();
+  const QColor base = pal.color(QPalette::Base);
+  const QColor ink = pal.color(QPalette::Text);
+  const QColor line = pal.color(QPalette::Highlight);
+  p.fillRect(rect(), base);
+
+  const QFontMetrics fm = fontMetrics();
+  const int left = fm.horizontalAdvance("90°") + 8;
+  const int bottom = fm.height() + 6;
+  const int top = fm.height() + 6;
+  const QRectF plot(left, top, std::max(10, width() - left - 10), std::max(10, height() - top - bottom));
+
+  const std::vector<double>& t = curves_.times;
+  const bool drawable = t.size() >= 2 && curves_.object_alt.size() == t.size() &&
+                        curves_.sun_alt.size() == t.size() && t.back() > t.front();
+  const double t0 = drawable ? t.front() : 0, t1 = drawable ? t.back() : 1;
+  const auto x = [&](double when) { return plot.left() + (when - t0) / (t1 - t0) * plot.width(); };
+  const auto y = [&](double alt) {
+    return plot.bottom() - std::clamp(alt, 0.0, kTopAltitude) / kTopAltitude * plot.height();
+  };
+
+  if (drawable) {
+    // The sky's darkness, split where the Sun crosses a twilight's limit;
+    // runs of one level are filled as one rectangle, so no seams show.
+    const double limits[] = {0, -6, -12, -18};
+    int run_level = -1;
+    double run_start = t0;
+    const auto close_run = [&](double until) {
+      if (run_level > 0) {
+        p.fillRect(QRectF(QPointF(x(run_start), plot.top()), QPointF(x(until), plot.bottom())),
+                   Mix(base, ink, 0.08 * run_level));
+      }
+    };
+    for (size_t i = 0; i + 1 < t.size(); ++i) {
+      const double a0 = curves_.sun_alt[i], a1 = curves_.sun_alt[i + 1];
+      std::vector<double> cuts = {0, 1};
+      for (double l : limits)
+        if ((a0 - l) * (a1 - l) < 0) cuts.push_back((l - a0) / (a1 - a0));
+      std::sort(cuts.begin(), cuts.end());
+      for (size_t k = 0; k + 1 < cuts.size(); ++k) {
+        const int level = SkyLevel(a0 + (a1 - a0) * (cuts[k] + cuts[k + 1]) / 2);
+        if (level == run_level) continue;
+        const double at = t[i] + (t[i + 1] - t[i]) * cuts[k];
+        close_run(at);
+        run_level = level;
+        run_start = at;
+      }
+    }
+    close_run(t1);
+  }
+
+  // Altitude grid and labels.
+  p.setFont(font());
+  for (int alt = 0; alt <= 90; alt += 30) {
+    QColor grid = ink;
+    grid.setAlphaF(alt == 0 ? 0.6f : 0.2f);
+    p.setPen(QPen(grid, 1));
+    p.drawLine(QPointF(plot.left(), y(alt)), QPointF(plot.right(), y(alt)));
+    p.setPen(ink);
+    p.drawText(QRectF(0, y(alt) - fm.height() / 2.0, left - 4, fm.height()),
+               Qt::AlignRight | Qt::AlignVCenter, QString("%1°").arg(alt));
+  }
+  p.setPen(QPen(ink, 1));
+  p.drawRect(plot);
+
+  if (!drawable) return;
+
+  // Local hours along the bottom, as many as fit.
+  const auto offset = [&](double when) { return curves_.utc_offset ? curves_.utc_offset(when) : 0; };
+  const int label_width = fm.horizontalAdvance("00:00") + 8;
+  const double hours = (t1 - t0) / 3600;
+  const int every = std::max(1, static_cast<int>(std::ceil(hours * label_width / plot.width())));
+  for (double h = std::ceil((t0 + offset(t0)) / 3600) * 3600 - offset(t0); h <= t1; h += 3600) {
+    const double local = h + offset(h);
+    const int hour = static_cast<int>(std::fmod(std::fmod(local / 3600, 24) + 24, 24) + 0.5) % 24;
+    QColor tick = ink;
+    tick.setAlphaF(0.2f);
+    p.setPen(QPen(tick, 1));
+    p.drawLine(QPointF(x(h), plot.top()), QPointF(x(h), plot.bottom()));
+    if (hour % every) continue;
+    p.setPen(ink);
+    p.drawText(QRectF(x(h) - label_width / 2.0, plot.bottom() + 2, label_width, fm.height()),
+               Qt::AlignCenter, QString("%1:00").arg(hour, 2, 10, QChar('0')));
+  }
+
+  // The minimum altitude.
+  p.setPen(QPen(ink, 1, Qt::DashLine));
+  p.drawLine(QPointF(plot.left(), y(curves_.min_altitude)), QPointF(plot.right(), y(curves_.min_altitude)));
+
+  p.save();
+  p.setClipRect(plot);
+  p.setRenderHint(QPainter::Antialiasing);
+  // Time above: the area between the curve and the line, in darkness, one
+  // polygon per stretch so that no seams show.
+  QColor above = line;
+  above.setAlphaF(0.35f);
+  p.setPen(Qt::NoPen);
+  p.setBrush(above);
+  const double m = curves_.min_altitude;
+  QPolygonF area;
+  const auto flush = [&] {
+    if (area.size() >= 2) {
+      area << QPointF(area.back().x(), y(m)) << QPointF(area.front().x(), y(m));
+      p.drawPolygon(area);
+    }
+    area.clear();
+  };
+  for (size_t i = 0; i + 1 < t.size(); ++i) {
+    const double a0 = curves_.object_alt[i], a1 = curves_.object_alt[i + 1];
+    const bool dark = curves_.sun_alt[i] < curves_.sun_limit &&
+                      curves_.sun_alt[i + 1] < curves_.sun_limit;
+    if (!dark || (a0 < m && a1 < m)) {
+      flush();
+      continue;
+    }
+    double f0 = 0, f1 = 1;  // the part of the step at or above the line
+    if (a0 < m) f0 = (m - a0) / (a1 - a0);
+    if (a1 < m) f1 = (m - a0) / (a1 - a0);
+    const double ta = t[i] + (t[i + 1] - t[i]) * f0, tb = t[i] + (t[i + 1] - t[i]) * f1;
+    if (area.isEmpty()) area << QPointF(x(ta), y(a0 + (a1 - a0) * f0));
+    area << QPointF(x(tb), y(a0 + (a1 - a0) * f1));
+    if (f1 < 1) flush();
+  }
+  flush();
+
+  const auto curve = [&](const std::vector<double>& alt) {
+    QPainterPath path;
+    for (size_t i = 0; i < t.size(); ++i) {
+      const QPointF at(x(t[i]), plot.bottom() - alt[i] / kTopAltitude * plot.height());
+      if (i == 0) path.moveTo(at); else path.lineTo(at);
+    }
+    return path;
+  };
+  p.setBrush(Qt::NoBrush);
+  if (curves_.moon_alt.size() == t.size()) {
+    p.setPen(QPen(ink, 1.5, Qt::DashDotLine, Qt::RoundCap));
+    p.drawPath(curve(curves_.moon_alt));
+  }
+  p.setPen(QPen(line, 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  p.drawPath(curve(curves_.object_alt));
+
+  if (curves_.now && *curves_.now >= t0 && *curves_.now <= t1) {
+    p.setPen(QPen(ink, 1.5));
+    p.drawLine(QPointF(x(*curves_.now), plot.top()), QPointF(x(*curves_.now), plot.bottom()));
+  }
+  p.restore();
+  if (curves_.now && *curves_.now >= t0 && *curves_.now <= t1) {
+    p.setPen(ink);
+    p.drawText(QRectF(x(*curves_.now) - 40, 0, 80, top), Qt::AlignHCenter | Qt::AlignBottom, "now");
+  }
+
+  // Legend, top left: the object's line and the Moon's.
+  double lx = plot.left();
+  const double ly = top / 2.0;
+  const auto key = [&](const QPen& pen, const QString& text) {
+    p.setPen(pen);
+    p.drawLine(QPointF(lx, ly), QPointF(lx + 22, ly));
+    p.setPen(ink);
+    const int w = fm.horizontalAdvance(text);
+    p.drawText(QRectF(lx + 26, 0, w + 2, top), Qt::AlignLeft | Qt::AlignVCenter, text);
+    lx += 26 + w + 16;
+  };
+  key(QPen(line, 2.5), curves_.object_name);
+  if (curves_.moon_alt.size() == t.size()) key(QPen(ink, 1.5, Qt::DashDotLine), "Moon");
+}
+
+QString ChartDescription(const QString& name, const planner::Visibility& v, double min_altitude,
+                         const planner::Zone& zone) {
+  const auto hm = [&zone](double t) { return QString::fromStdString(zone.HoursMinutes(t)); };
+  const QString limit = QString("%1°").arg(min_altitude, 0, 'f', min_altitude == std::round(min_altitude) ? 0 : 1);
+  const QString highest =
+      QString("highest %1° at %2").arg(v.best_altitude_deg, 0, 'f', 0).arg(hm(v.best));
+  if (!v.start || !v.end)
+    return QString("%1 stays below %2 in darkness, %3").arg(name, limit, highest);
+  return QString("%1 above %2 from %3 to %4, %5")
+      .arg(name, limit, hm(*v.start), hm(*v.end), highest);
+}
+

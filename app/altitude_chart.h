@@ -1,0 +1,53 @@
+// One object's altitude over one night, drawn from plain curve data: the
+// twilights shaded from the Sun's altitude, the minimum altitude as a line,
+// the object's time above it marked, the Moon as a second curve. Colours
+// come from the palette, so the night-vision palette needs nothing more.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "planner/planner.h"
+#include "planner/zone.h"
+
+struct ChartCurves {
+  // Moments (UTC seconds) from sunset to sunrise, evenly spaced, with the
+  // altitudes in degrees at each.
+  std::vector<double> times;
+  std::vector<double> object_alt, moon_alt, sun_alt;
+  double min_altitude = 30;
+  double sun_limit = -18;              // darkness: the Sun below this
+  QString object_name;                 // the legend's
+  std::optional<double> now;           // drawn only inside the range
+  std::function<int(double)> utc_offset;  // seconds east of UTC at a moment
+  QString description;                 // what the chart shows, in words
+};
+
+class AltitudeChart : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit AltitudeChart(QWidget* parent = nullptr);
+
+  // Replaces what is drawn; empty curves draw the frame alone.
+  void setCurves(ChartCurves curves);
+  const ChartCurves& curves() const { return curves_; }
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  ChartCurves curves_;
+};
+
+// What a chart of `name` shows, in words: "M 51 above 30° from 21:40 to
+// 03:12, highest 62° at 01:10".
+QString ChartDescription(const QString& name, const nocturo::planner::Visibility& v,
+                         double min_altitude, const nocturo::planner::Zone& zone);

@@ -1,0 +1,696 @@
+#include "plan_night_dialog.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QCompleter>
+#include <QDateEdit>
+#include <QDateTime>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QScreen>
+#include <QGuiApplication>
+#include <QSet>
+#include <QSortFilterProxyModel>
+#include <QStyle>
+#include <QTableView>
+#include <QTimeZone>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/altitude_chart.h"
+#include "app/plan_table_model.h"
+#include "planner/plan_list.h"
+#include "planner/planner.h"
+#include "planner/zone.h"
+
+namespace planner = nocturo::planner;
+using nocturo::catalog::Object;
+
+namespace {
+
+// Long enough to cover the gap between two typed keys, short enough that
+// the list seems to follow.
+constexpr int kTypingPauseMs = 150;
+constexpr double kChartStepSeconds = 300;
+
+double NowSeconds() { return static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000; }
+
+// "HH:MM:SS.ss" or "+DD:MM:SS.s" to its value in hours or degrees.
+std::optional<double> Sexagesimal(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  const bool negative = text.front() == '-';
+  if (text.front() == '-' || text.front() == '+') text.remove_prefix(1);
+  double value = 0, unit = 1;
+  while (!text.empty()) {
+    const size_t colon = text.find(':');
+    const std::optional<double> part = ParsePlanNumber(text.substr(0, colon));
+    if (!part) return std::nullopt;
+    value += *part * unit;
+    unit /= 60;
+    if (colon == std::string_view::npos) break;
+    text.remove_prefix(colon + 1);
+  }
+  return negative ? -value : value;
+}
+
+std::optional<planner::Target> TargetOf(const Object& o) {
+  const std::optional<double> ra = Sexagesimal(o.Ra()), dec = Sexagesimal(o.Dec());
+  if (!ra || !dec) return std::nullopt;
+  return planner::Target{*ra * 15, *dec};
+}
+
+planner::Twilight TwilightOf(const std::string& word) {
+  if (word == "nautical") return planner::Twilight::kNautical;
+  if (word == "civil") return planner::Twilight::kCivil;
+  return planner::Twilight::kAstronomical;
+}
+
+QString Plain(QString label) { return label.remove('&').remove(':'); }
+
+// A line edit with the place for its problem under it.
+// Problems in red, light enough to read on a dark base.
+QPalette ProblemPalette(QPalette pal) {
+  const bool dark = pal.color(QPalette::Base).lightness() < 128;
+  pal.setColor(QPalette::WindowText, dark ? QColor(0xff, 0x6b, 0x6b) : QColor(0xb0, 0x00, 0x20));
+  return pal;
+}
+
+struct Field {
+  QFormLayout* form = nullptr;
+  QLineEdit* edit = nullptr;
+  QLabel* problem = nullptr;
+  QAction* mark = nullptr;
+};
+
+}  // namespace
+
+struct PlanNightDialog::Parts {
+  Parts(PlanNightDialog* dialog, const PlanSettings& s, double at)
+      : self(dialog), settings(s), now(at) {}
+  PlanNightDialog* self;
+  PlanSettings settings;
+  double now;
+  std::optional<Object> chosen;
+
+  Field latitude, longitude, height, min_altitude, brighter, larger, constellations, moon, hours;
+  QComboBox* zone = nullptr;
+  QLabel* zone_problem = nullptr;
+  QFormLayout* zone_form = nullptr;
+  QDateEdit* date = nullptr;
+  QComboBox* twilight = nullptr;
+  std::vector<std::pair<const TypeGroup*, QCheckBox*>> types;
+  QLabel* facts = nullptr;
+  QTableView* table = nullptr;
+  QSortFilterProxyModel* proxy = nullptr;
+  PlanTableModel* model = nullptr;
+  AltitudeChart* chart = nullptr;
+  QPushButton* use = nullptr;
+  QPushButton* save = nullptr;
+  QPushButton* copy = nullptr;
+  QTimer* pause = nullptr;
+
+  // The prepared night, kept while only the filters change.
+  std::optional<planner::Night> night;
+  std::optional<planner::Zone> night_zone;
+  QString night_key;
+  QSet<QString> known_constellations;  // lower case
+
+  Field MakeField(QFormLayout* form, const QString& label, const QString& text,
+                  const QString& placeholder, const QString& tip);
+  void Build();
+  void Mark(Field& f, const QString& problem);
+  std::optional<double> CheckNumber(Field& f, NumberRange range);
+  bool Validate();
+  void Plan();
+  void ShowChart();
+  void Choose(const QModelIndex& index);
+  std::vector<planner::PlannedObject> RowsInViewOrder(bool selected_only) const;
+};
+
+Field PlanNightDialog::Parts::MakeField(QFormLayout* form, const QString& label,
+                                        const QString& text, const QString& placeholder,
+                                        const QString& tip) {
+  // The problem goes on a row of its own under the field: the field stays
+  // the label's sibling, which is how screen readers find its label.
+  Field f;
+  f.form = form;
+  f.edit = new QLineEdit(text, self);
+  f.edit->setPlaceholderText(placeholder);
+  f.edit->setToolTip(tip);
+  f.edit->setAccessibleName(Plain(label));
+  f.mark = f.edit->addAction(self->style()->standardIcon(QStyle::SP_MessageBoxWarning),
+                             QLineEdit::TrailingPosition);
+  f.mark->setText("Problem with " + Plain(label));
+  f.mark->setVisible(false);
+  f.problem = new QLabel(self);
+  f.problem->setWordWrap(true);
+  f.problem->setTextFormat(Qt::PlainText);
+  auto* caption = new QLabel(label, self);
+  caption->setBuddy(f.edit);
+  form->addRow(caption, f.edit);
+  form->addRow(f.problem);
+  form->setRowVisible(f.problem, false);
+  QObject::connect(f.edit, &QLineEdit::textChanged, pause, qOverload<>(&QTimer::start));
+  return f;
+}
+
+void PlanNightDialog::Parts::Mark(Field& f, const QString& problem) {
+  f.mark->setVisible(!problem.isEmpty());
+  f.problem->setText(problem);
+  f.form->setRowVisible(f.problem, !problem.isEmpty());
+  f.edit->setAccessibleDescription(problem);
+  f.problem->setPalette(ProblemPalette(self->palette()));
+}
+
+std::optional<double> PlanNightDialog::Parts::CheckNumber(Field& f, NumberRange range) {
+  const std::string text = f.edit->text().trimmed().toStdString();
+  if (text.empty()) {
+    Mark(f, QString());
+    return std::nullopt;
+  }
+  const std::optional<double> v = ParsePlanNumber(text);
+  if (!v) {
+    Mark(f, "Not a number: digits with a point, as 12.5");
+  } else if (*v < range.low || *v > range.high) {
+    Mark(f, QString("Out of range: from %1 to %2").arg(range.low).arg(range.high));
+  } else {
+    Mark(f, QString());
+    return v;
+  }
+  return std::nullopt;
+}
+
+void PlanNightDialog::Parts::Build() {
+  pause = new QTimer(self);
+  pause->setSingleShot(true);
+  pause->setInterval(kTypingPauseMs);
+
+  const PlanSettings& s = settings;
+  const auto text = [](const std::optional<double>& v) {
+    return v ? QString::fromStdString(FormatPlanNumber(*v)) : QString();
+  };
+
+  // Where and when.
+  auto* where = new QGroupBox("Where and when", self);
+  auto* where_form = new QFormLayout(where);
+  latitude = MakeField(where_form, "&Latitude:", text(s.latitude), "51.48",
+                       "Degrees, north positive");
+  longitude = MakeField(where_form, "L&ongitude:", text(s.longitude), "-0.01",
+                        "Degrees, east positive");
+  height = MakeField(where_form, "&Height:", QString::fromStdString(FormatPlanNumber(s.height)), "0",
+                     "Metres above sea level");
+
+  zone = new QComboBox(where);
+  zone->setEditable(true);
+  zone->setInsertPolicy(QComboBox::NoInsert);
+  zone->setAccessibleName("Time zone");
+  zone->lineEdit()->setAccessibleName("Time zone");
+  QStringList zones;
+  // Region names only: the list also holds fixed offsets ("UTC+05:30"),
+  // which are not zones with their rules.
+  for (const QByteArray& id : QTimeZone::availableTimeZoneIds())
+    if (id.contains('/') || id == "UTC") zones << QString::fromLatin1(id);
+  zone->addItems(zones);
+  auto* zone_completer = new QCompleter(zones, zone);
+  zone_completer->setCaseSensitivity(Qt::CaseInsensitive);
+  zone_completer->setFilterMode(Qt::MatchContains);
+  zone->setCompleter(zone_completer);
+  const QString zone_name = QString::fromStdString(
+      s.zone.empty() || !planner::Zone::Load(s.zone) ? planner::Zone::System().Name() : s.zone);
+  zone->setCurrentText(zone_name);
+  auto* zone_label = new QLabel("Time &zone:", where);
+  zone_label->setBuddy(zone);
+  where_form->addRow(zone_label, zone);
+  zone_problem = new QLabel(where);
+  where_form->addRow(zone_problem);
+  where_form->setRowVisible(zone_problem, false);
+  zone_form = where_form;
+
+  date = new QDateEdit(where);
+  date->setCalendarPopup(true);
+  date->setDisplayFormat("yyyy-MM-dd");
+  date->setAccessibleName("Date");
+  date->setToolTip("The night that begins on this date's evening");
+  {
+    const std::optional<planner::Zone> z = planner::Zone::Load(zone_name.toStdString());
+    const planner::CivilDate d = (z ? *z : planner::Zone::System()).CurrentNight(now);
+    date->setDate(QDate(d.year, d.month, d.day));
+  }
+  auto* date_label = new QLabel("&Date:", where);
+  date_label->setBuddy(date);
+  where_form->addRow(date_label, date);
+
+  twilight = new QComboBox(where);
+  twilight->addItem("Astronomical (Sun −18°)", "astronomical");
+  twilight->addItem("Nautical (Sun −12°)", "nautical");
+  twilight->addItem("Civil (Sun −6°)", "civil");
+  twilight->setCurrentIndex(std::max(0, twilight->findData(QString::fromStdString(s.twilight))));
+  twilight->setAccessibleName("Darkness");
+  auto* twilight_label = new QLabel("Dar&kness:", where);
+  twilight_label->setBuddy(twilight);
+  where_form->addRow(twilight_label, twilight);
+  min_altitude = MakeField(where_form, "&Minimum altitude:",
+                           QString::fromStdString(FormatPlanNumber(s.min_altitude)), "30",
+                           "Degrees above the horizon");
+
+  // What.
+  auto* what = new QGroupBox("What", self);
+  auto* what_column = new QVBoxLayout(what);
+  auto* type_grid = new QGridLayout;
+  int n = 0;
+  for (const TypeGroup& g : TypeGroups()) {
+    auto* box = new QCheckBox(g.label, what);
+    box->setChecked(std::find(s.types.begin(), s.types.end(), g.word) != s.types.end());
+    box->setToolTip("None ticked: every type");
+    QObject::connect(box, &QCheckBox::toggled, pause, qOverload<>(&QTimer::start));
+    types.emplace_back(&g, box);
+    type_grid->addWidget(box, n / 2, n % 2);
+    ++n;
+  }
+  what_column->addLayout(type_grid);
+  auto* what_form = new QFormLayout;
+  what_column->addLayout(what_form);
+  brighter = MakeField(what_form, "&Brighter than:", text(s.brighter), "any",
+                       "Magnitude (V, else B); empty: any");
+  larger = MakeField(what_form, "L&arger than:", text(s.larger), "any",
+                     "Major axis in arc-minutes; empty: any");
+  QString constellation_text;
+  for (const std::string& c : s.constellations)
+    constellation_text += (constellation_text.isEmpty() ? "" : ", ") + QString::fromStdString(c);
+  constellations = MakeField(what_form, "Co&nstellation:", constellation_text, "any",
+                             "IAU abbreviations, comma-separated (UMa, Cyg); empty: any");
+  moon = MakeField(what_form, "Moon at l&east:", text(s.moon_distance), "any",
+                   "Degrees from the Moon; empty: any");
+  hours = MakeField(what_form, "Hou&rs at least:", text(s.min_hours), "any",
+                    "Hours above the minimum altitude; empty: any time above");
+
+  auto* choices = new QVBoxLayout;
+  choices->addWidget(where);
+  choices->addWidget(what);
+  choices->addStretch(1);
+
+  // The list and the chart.
+  facts = new QLabel(self);
+  facts->setObjectName("PlanFacts");
+  facts->setWordWrap(true);
+  facts->setTextFormat(Qt::PlainText);
+  facts->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  model = new PlanTableModel(self);
+  proxy = new PlanSortModel(self);
+  proxy->setSourceModel(model);
+  proxy->setSortRole(PlanTableModel::kSortRole);
+  table = new QTableView(self);
+  table->setObjectName("PlanTable");
+  table->setAccessibleName("Planned objects");
+  table->setModel(proxy);
+  table->setSortingEnabled(true);
+  table->sortByColumn(-1, Qt::AscendingOrder);  // the planner's order until a header is clicked
+  table->setSelectionBehavior(QAbstractItemView::SelectRows);
+  table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  table->setTabKeyNavigation(false);
+  table->setAlternatingRowColors(true);
+  table->verticalHeader()->hide();
+  table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
+  table->horizontalHeader()->setStretchLastSection(true);
+  // Widths from typical texts: measuring thousands of rows would cost more
+  // than the planning.
+  {
+    const QFontMetrics fm = table->fontMetrics();
+    const char* const widest[PlanTableModel::kColumnCount] = {
+        "NGC 7000AB", "M 100 Name", "planetary nebula", "Const.", "Mag. ", "99.9′×99.9′",
+        "00:00–00:00", "Hours", "00:00 (00°)", "Moon"};
+    for (int c = 0; c < PlanTableModel::kColumnCount; ++c)
+      table->horizontalHeader()->resizeSection(
+          c, fm.horizontalAdvance(QString::fromUtf8(widest[c])) + 12);
+  }
+  table->horizontalHeader()->setToolTip("Click to sort; in the list, the Menu key sorts too");
+  table->setWordWrap(false);
+  chart = new AltitudeChart(self);
+
+  // The keyboard's way to sort: the Menu key (Shift+F10) in the list.
+  table->setContextMenuPolicy(Qt::ActionsContextMenu);
+  for (int column = 0; column < PlanTableModel::kColumnCount; ++column) {
+    const QString title = model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+    auto* sort = new QAction("Sort by " + title, table);
+    QObject::connect(sort, &QAction::triggered, table, [this, column] {
+      QHeaderView* header = table->horizontalHeader();
+      const bool again = header->sortIndicatorSection() == column;
+      table->sortByColumn(column, again && header->sortIndicatorOrder() == Qt::AscendingOrder
+                                      ? Qt::DescendingOrder
+                                      : Qt::AscendingOrder);
+    });
+    table->addAction(sort);
+  }
+
+  auto* list_column = new QVBoxLayout;
+  list_column->addWidget(facts);
+  list_column->addWidget(table, 3);
+  list_column->addWidget(chart, 2);
+
+  auto* buttons = new QDialogButtonBox(self);
+  use = buttons->addButton("&Use", QDialogButtonBox::AcceptRole);
+  use->setToolTip("Fills the position fields with the selected object (Enter in the list)");
+  save = buttons->addButton("&Save List...", QDialogButtonBox::ActionRole);
+  copy = buttons->addButton("&Copy", QDialogButtonBox::ActionRole);
+  copy->setToolTip("The selected rows as CSV (Ctrl+C in the list)");
+  QPushButton* close = buttons->addButton(QDialogButtonBox::Close);
+  // Enter in a field must not close the dialog; in the list it chooses.
+  for (QPushButton* b : {use, save, copy, close}) {
+    b->setAutoDefault(false);
+    b->setDefault(false);
+  }
+
+  auto* top = new QHBoxLayout;
+  auto* choices_holder = new QWidget(self);
+  choices_holder->setLayout(choices);
+  choices->setContentsMargins(0, 0, 0, 0);
+  choices_holder->setMaximumWidth(choices_holder->fontMetrics().horizontalAdvance('x') * 48);
+  top->addWidget(choices_holder, 0);
+  top->addLayout(list_column, 1);
+  auto* layout = new QVBoxLayout(self);
+  layout->addLayout(top);
+  layout->addWidget(buttons);
+
+  QObject::connect(zone, &QComboBox::currentTextChanged, pause, qOverload<>(&QTimer::start));
+  QObject::connect(date, &QDateEdit::dateChanged, pause, qOverload<>(&QTimer::start));
+  QObject::connect(twilight, &QComboBox::currentIndexChanged, pause, qOverload<>(&QTimer::start));
+  QObject::connect(pause, &QTimer::timeout, self, [this] { Plan(); });
+  QObject::connect(table->selectionModel(), &QItemSelectionModel::currentRowChanged, self,
+                   [this] { ShowChart(); });
+  QObject::connect(table, &QAbstractItemView::doubleClicked, self,
+                   [this](const QModelIndex& i) { Choose(i); });
+  QObject::connect(use, &QPushButton::clicked, self,
+                   [this] { Choose(table->currentIndex()); });
+  QObject::connect(close, &QPushButton::clicked, self, &QDialog::reject);
+  QObject::connect(copy, &QPushButton::clicked, self, [this] {
+    QApplication::clipboard()->setText(self->selectionCsv());
+  });
+  QObject::connect(save, &QPushButton::clicked, self, [this] {
+    const QString path = QFileDialog::getSaveFileName(self, "Save List", "plan.csv",
+                                                      "CSV files (*.csv);;All files (*)");
+    if (path.isEmpty()) return;
+    const QString problem = self->saveList(path);
+    if (!problem.isEmpty()) QMessageBox::critical(self, "Save List", problem);
+  });
+}
+
+bool PlanNightDialog::Parts::Validate() {
+  bool ok = true;
+  // Required where an empty field has no meaning of its own.
+  const auto required = [&](Field& f, NumberRange r, std::optional<double>& into) {
+    const bool empty = f.edit->text().trimmed().isEmpty();
+    const std::optional<double> v = CheckNumber(f, r);
+    if (v) into = v;
+    else if (!empty) ok = false;
+    else into.reset();
+  };
+  const auto with_default = [&](Field& f, NumberRange r, double& into, double fallback) {
+    const bool empty = f.edit->text().trimmed().isEmpty();
+    const std::optional<double> v = CheckNumber(f, r);
+    if (v) into = *v;
+    else if (empty) into = fallback;
+    else ok = false;
+  };
+  const auto optional = [&](Field& f, NumberRange r, std::optional<double>& into) {
+    const bool empty = f.edit->text().trimmed().isEmpty();
+    const std::optional<double> v = CheckNumber(f, r);
+    if (v || empty) into = v;
+    else ok = false;
+  };
+  required(latitude, kLatitudeRange, settings.latitude);
+  required(longitude, kLongitudeRange, settings.longitude);
+  with_default(height, kHeightRange, settings.height, 0);
+  with_default(min_altitude, kMinAltitudeRange, settings.min_altitude, PlanSettings{}.min_altitude);
+  optional(brighter, kMagnitudeRange, settings.brighter);
+  optional(larger, kSizeRange, settings.larger);
+  optional(moon, kMoonDistanceRange, settings.moon_distance);
+  optional(hours, kHoursRange, settings.min_hours);
+
+  const QString zone_text = zone->currentText().trimmed();
+  if (planner::Zone::Load(zone_text.toStdString())) {
+    settings.zone = zone_text.toStdString();
+    zone_form->setRowVisible(zone_problem, false);
+    zone->setAccessibleDescription(QString());
+  } else {
+    zone_problem->setText("Unknown time zone: pick one from the list");
+    zone_problem->setPalette(ProblemPalette(self->palette()));
+    zone_form->setRowVisible(zone_problem, true);
+    zone->setAccessibleDescription(zone_problem->text());
+    ok = false;
+  }
+  settings.twilight = twilight->currentData().toString().toStdString();
+
+  std::vector<std::string> words;
+  QStringList unknown;
+  for (const QString& w : constellations.edit->text().split(',', Qt::SkipEmptyParts)) {
+    const QString word = w.trimmed();
+    if (word.isEmpty()) continue;
+    if (!known_constellations.contains(word.toLower())) unknown << word;
+    words.push_back(word.toStdString());
+  }
+  if (unknown.isEmpty()) {
+    Mark(constellations, QString());
+    settings.constellations = words;
+  } else {
+    Mark(constellations, QString("Not a constellation: %1 (IAU abbreviations, as UMa)")
+                             .arg(unknown.join(", ")));
+    ok = false;
+  }
+  settings.types.clear();
+  for (const auto& [group, box] : types)
+    if (box->isChecked()) settings.types.push_back(group->word);
+  return ok;
+}
+
+void PlanNightDialog::Parts::Plan() {
+  const bool valid = Validate();
+  if (!valid) {
+    facts->setText("Correct the marked fields to update the list.");
+    emit self->listUpdated();
+    return;
+  }
+  if (!settings.HasSite()) {
+    model->setRows({}, planner::Zone::System());
+    chart->setCurves({});
+    facts->setText("A site is needed: type its latitude and longitude.");
+    emit self->listUpdated();
+    return;
+  }
+  const planner::Zone z = *planner::Zone::Load(settings.zone);
+  const QDate d = date->date();
+  const QString key = QString("%1 %2 %3 %4 %5 %6 %7")
+                          .arg(*settings.latitude, 0, 'g', 17)
+                          .arg(*settings.longitude, 0, 'g', 17)
+                          .arg(settings.height, 0, 'g', 17)
+                          .arg(QString::fromStdString(settings.zone), d.toString(Qt::ISODate),
+                               QString::fromStdString(settings.twilight))
+                          .arg(settings.min_altitude, 0, 'g', 17);
+  if (!night || key != night_key) {
+    const planner::Span span = z.NightSpan({d.year(), d.month(), d.day()});
+    night.emplace(planner::Site{*settings.latitude, *settings.longitude, settings.height}, span,
+                  TwilightOf(settings.twilight), settings.min_altitude);
+    night_zone = z;
+    night_key = key;
+  }
+  const planner::NightFacts& f = night->Facts();
+  const QString kind = twilight->currentText().section(' ', 0, 0).toLower();
+  if (f.darkness == planner::NightFacts::Darkness::kNone) {
+    model->setRows({}, z);
+    chart->setCurves({});
+    facts->setText(
+        QString("No %1 darkness on this night at this site%2.")
+            .arg(kind, settings.twilight == "civil" ? QString()
+                                                    : QString(": try a lighter kind of darkness")));
+    emit self->listUpdated();
+    return;
+  }
+
+  planner::Filters filters;
+  for (const std::string& word : settings.types) {
+    if (const TypeGroup* g = FindTypeGroup(word))
+      for (std::string_view code : g->codes)
+        if (std::find(filters.types.begin(), filters.types.end(), code) == filters.types.end())
+          filters.types.emplace_back(code);
+  }
+  filters.brighter_than = settings.brighter;
+  filters.larger_than_arcmin = settings.larger;
+  filters.constellations = settings.constellations;
+  filters.min_moon_distance_deg = settings.moon_distance;
+  filters.min_hours = settings.min_hours;
+
+  // Keep the selected object selected when it stays in the list.
+  std::optional<uint32_t> selected;
+  if (const QModelIndex current = proxy->mapToSource(table->currentIndex()); current.isValid())
+    selected = model->rows()[static_cast<size_t>(current.row())].object.Index();
+
+  std::vector<planner::PlannedObject> rows =
+      planner::PlanCatalogue(*night, filters, planner::SortBy::kHours, 0);
+  const size_t count = rows.size();
+  model->setRows(std::move(rows), z);
+
+  QString line;
+  if (f.darkness == planner::NightFacts::Darkness::kAllDay) {
+    line = "Dark all day (polar night)";
+  } else {
+    line = QString("Dark %1 to %2").arg(QString::fromStdString(z.HoursMinutes(f.dusk)),
+                                        QString::fromStdString(z.HoursMinutes(f.dawn)));
+  }
+  line += QString(" · Moon %1% lit").arg(f.moon_illumination_percent, 0, 'f', 0);
+  if (f.moon_rise) line += ", rises " + QString::fromStdString(z.HoursMinutes(*f.moon_rise));
+  if (f.moon_set) line += ", sets " + QString::fromStdString(z.HoursMinutes(*f.moon_set));
+  line += QString(" · %1 object%2").arg(count).arg(count == 1 ? "" : "s");
+  facts->setText(line);
+
+  int row = 0;
+  if (selected) {
+    for (int r = 0; r < model->rowCount(); ++r)
+      if (model->rows()[static_cast<size_t>(r)].object.Index() == *selected) {
+        row = proxy->mapFromSource(model->index(r, 0)).row();
+        break;
+      }
+  }
+  if (model->rowCount() > 0) {
+    table->selectionModel()->setCurrentIndex(
+        proxy->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  }
+  ShowChart();
+  emit self->listUpdated();
+}
+
+void PlanNightDialog::Parts::ShowChart() {
+  const QModelIndex current = proxy->mapToSource(table->currentIndex());
+  if (!current.isValid() || !night || !night_zone) {
+    chart->setCurves({});
+    return;
+  }
+  const planner::PlannedObject& p = model->rows()[static_cast<size_t>(current.row())];
+  const std::optional<planner::Target> target = TargetOf(p.object);
+  if (!target) {
+    chart->setCurves({});
+    return;
+  }
+  const planner::NightFacts& f = night->Facts();
+  const double begin = f.sunset.value_or(f.span.begin), end = f.sunrise.value_or(f.span.end);
+  ChartCurves c;
+  const int steps = std::max(2, static_cast<int>(std::ceil((end - begin) / kChartStepSeconds)));
+  for (int i = 0; i <= steps; ++i) {
+    const double t = begin + (end - begin) * i / steps;
+    c.times.push_back(t);
+    c.object_alt.push_back(night->ObservedAltitudeDeg(*target, t));
+    c.moon_alt.push_back(night->MoonAltitudeDeg(t));
+    c.sun_alt.push_back(night->SunAltitudeDeg(t));
+  }
+  c.min_altitude = night->MinAltitudeDeg();
+  c.sun_limit = planner::SunLimitDeg(TwilightOf(settings.twilight));
+  if (now >= f.span.begin && now < f.span.end) c.now = now;
+  const planner::Zone z = *night_zone;
+  c.utc_offset = [z](double t) { return z.OffsetSeconds(t); };
+  QString name = PopularName(p.object);
+  if (name.isEmpty() || !name.startsWith("M ")) name = Designation(p.object);
+  c.object_name = name;
+  c.description = ChartDescription(name, p.visibility, c.min_altitude, z);
+  chart->setCurves(std::move(c));
+}
+
+void PlanNightDialog::Parts::Choose(const QModelIndex& index) {
+  const QModelIndex source = proxy->mapToSource(index);
+  if (!source.isValid()) return;
+  chosen = model->rows()[static_cast<size_t>(source.row())].object;
+  self->accept();
+}
+
+std::vector<planner::PlannedObject> PlanNightDialog::Parts::RowsInViewOrder(
+    bool selected_only) const {
+  std::vector<planner::PlannedObject> rows;
+  for (int r = 0; r < proxy->rowCount(); ++r) {
+    const QModelIndex at = proxy->index(r, 0);
+    if (selected_only && !table->selectionModel()->isRowSelected(r, {})) continue;
+    rows.push_back(model->rows()[static_cast<size_t>(proxy->mapToSource(at).row())]);
+  }
+  return rows;
+}
+
+PlanNightDialog::PlanNightDialog(const PlanSettings& settings, QWidget* parent,
+                                 std::optional<double> now)
+    : QDialog(parent), d_(std::make_unique<Parts>(this, settings, now.value_or(NowSeconds()))) {
+  setObjectName("PlanNightDialog");
+  setWindowTitle("Plan Night");
+  for (uint32_t i = 0; i < nocturo::catalog::ObjectCount(); ++i) {
+    const std::string_view c = Object(i).Constellation();
+    if (!c.empty()) d_->known_constellations.insert(QString::fromLatin1(c.data(), c.size()).toLower());
+  }
+  d_->Build();
+  d_->table->installEventFilter(this);
+  // Wide enough for every column where the screen allows.
+  QSize size(1150, 680);
+  if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+    size = size.boundedTo(screen->availableSize() - QSize(24, 48));
+  resize(size);
+  if (!settings.HasSite()) d_->latitude.edit->setFocus();
+  else d_->table->setFocus();
+  updateNow();
+}
+
+PlanNightDialog::~PlanNightDialog() = default;
+
+bool PlanNightDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == d_->table && event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+      d_->Choose(d_->table->currentIndex());
+      return true;
+    }
+    if (key->matches(QKeySequence::Copy)) {
+      QApplication::clipboard()->setText(selectionCsv());
+      return true;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+std::optional<Object> PlanNightDialog::chosen() const { return d_->chosen; }
+PlanSettings PlanNightDialog::settings() const { return d_->settings; }
+
+void PlanNightDialog::updateNow() {
+  d_->pause->stop();
+  d_->Plan();
+}
+
+QString PlanNightDialog::selectionCsv() const {
+  if (!d_->night_zone) return QString();
+  return QString::fromStdString(planner::PlanCsv(d_->RowsInViewOrder(true), *d_->night_zone));
+}
+
+QString PlanNightDialog::saveList(const QString& path) const {
+  if (!d_->night_zone) return "There is no list to save yet.";
+  const std::string csv = planner::PlanCsv(d_->RowsInViewOrder(false), *d_->night_zone);
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly) ||
+      file.write(csv.data(), static_cast<qint64>(csv.size())) != static_cast<qint64>(csv.size()) ||
+      !file.commit()) {
+    return QString("Could not save the list to %1: %2").arg(path, file.errorString());
+  }
+  return QString();
+}
+
+QTableView* PlanNightDialog::table() const { return d_->table; }
+AltitudeChart* PlanNightDialog::chart() const { return d_->chart; }
+QLabel* PlanNightDialog::facts() const { return d_->facts; }

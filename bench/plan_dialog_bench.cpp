@@ -1,0 +1,101 @@
+// Plan Night on the offscreen platform: opening with the whole catalogue
+// planned (goal <= 150 ms), one changed choice planned and the list redrawn
+// (goal <= 50 ms), one chart redraw (goal <= 16 ms).
+//   QT_QPA_PLATFORM=offscreen build/bench/plan_dialog_bench
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QTableView>
+
+#include <cstdlib>
+#include <ctime>
+
+#include "app/altitude_chart.h"
+#include "app/plan_night_dialog.h"
+
+namespace {
+
+PlanSettings Site() {
+  PlanSettings s;
+  s.latitude = 52.812;
+  s.longitude = 6.396;
+  s.zone = "Europe/Amsterdam";
+  return s;
+}
+
+double Evening() {
+  std::tm tm{};
+  tm.tm_year = 2026 - 1900;
+  tm.tm_mon = 11;
+  tm.tm_mday = 15;
+  tm.tm_hour = 21;
+  return static_cast<double>(timegm(&tm));
+}
+
+QLineEdit* Edit(QDialog& d, const char* name) {
+  for (QLineEdit* e : d.findChildren<QLineEdit*>())
+    if (e->accessibleName() == name) return e;
+  std::abort();
+}
+
+// Shown and painted once: what the user waits for.
+void Open(benchmark::State& state) {
+  for (auto _ : state) {
+    PlanNightDialog dialog(Site(), nullptr, Evening());
+    dialog.show();
+    dialog.repaint();
+    benchmark::DoNotOptimize(dialog.table()->model()->rowCount());
+  }
+}
+// The first one in the process, as the first Ctrl+P after start-up is.
+BENCHMARK(Open)->Name("PlanDialog/OpenFirst")->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(Open)->Name("PlanDialog/Open")->Unit(benchmark::kMillisecond);
+
+void ChangeAChoice(benchmark::State& state) {
+  PlanNightDialog dialog(Site(), nullptr, Evening());
+  dialog.show();
+  QLineEdit* brighter = Edit(dialog, "Brighter than");
+  bool on = false;
+  for (auto _ : state) {
+    brighter->setText((on = !on) ? "12" : "");
+    dialog.updateNow();
+    dialog.table()->viewport()->repaint();
+  }
+}
+BENCHMARK(ChangeAChoice)->Name("PlanDialog/ChangeAChoice")->Unit(benchmark::kMillisecond);
+
+void ChangeTheSite(benchmark::State& state) {
+  PlanNightDialog dialog(Site(), nullptr, Evening());
+  dialog.show();
+  QLineEdit* latitude = Edit(dialog, "Latitude");
+  bool on = false;
+  for (auto _ : state) {
+    latitude->setText((on = !on) ? "52.5" : "52.812");
+    dialog.updateNow();
+    dialog.table()->viewport()->repaint();
+  }
+}
+BENCHMARK(ChangeTheSite)->Name("PlanDialog/ChangeTheSite")->Unit(benchmark::kMillisecond);
+
+void ChartRedraw(benchmark::State& state) {
+  PlanNightDialog dialog(Site(), nullptr, Evening());
+  dialog.show();
+  AltitudeChart* chart = dialog.chart();
+  QPixmap target(chart->size() * 2);
+  target.setDevicePixelRatio(2);  // as on a screen scaled twice
+  for (auto _ : state) chart->render(&target);
+}
+BENCHMARK(ChartRedraw)->Name("PlanDialog/ChartRedraw")->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,306 @@
+// The Plan Night dialog alone, on the offscreen platform, driven with keys:
+// the list is the planner's for the choices shown, follows typing after a
+// pause, ignores half-typed values, sorts numbers as numbers, and hands back
+// the object Enter picks.
+#include "app/plan_night_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractProxyModel>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+
+#include <cstdlib>
+#include <ctime>
+
+#include "app/altitude_chart.h"
+#include "app/plan_table_model.h"
+#include "planner/plan_list.h"
+#include "tests/test_files.h"
+
+namespace {
+
+namespace planner = nocturo::planner;
+
+double Utc(int year, int month, int day, int hour, int minute) {
+  std::tm tm{};
+  tm.tm_year = year - 1900;
+  tm.tm_mon = month - 1;
+  tm.tm_mday = day;
+  tm.tm_hour = hour;
+  tm.tm_min = minute;
+  return static_cast<double>(timegm(&tm));
+}
+
+PlanSettings Dwingeloo() {
+  PlanSettings s;
+  s.latitude = 52.812;
+  s.longitude = 6.396;
+  s.height = 20;
+  s.zone = "Europe/Amsterdam";
+  return s;
+}
+
+class PlanDialog : public ::testing::Test {
+ protected:
+  // A December evening in Amsterdam's zone (UTC+1): the night of the 15th.
+  const double evening_ = Utc(2026, 12, 15, 21, 30);
+
+  static QLineEdit* Edit(QDialog* d, const QString& name) {
+    for (QLineEdit* e : d->findChildren<QLineEdit*>())
+      if (e->accessibleName() == name) return e;
+    ADD_FAILURE() << "no field " << name.toStdString();
+    return nullptr;
+  }
+  // The problem shown on the form's row under the field, if any.
+  static QLabel* ProblemOf(QLineEdit* edit) {
+    for (QFormLayout* form : edit->window()->findChildren<QFormLayout*>()) {
+      int row = -1;
+      QFormLayout::ItemRole role;
+      form->getWidgetPosition(edit, &row, &role);
+      if (row < 0) continue;
+      QLayoutItem* below = form->itemAt(row + 1, QFormLayout::SpanningRole);
+      auto* label = below ? qobject_cast<QLabel*>(below->widget()) : nullptr;
+      return label && label->isVisibleTo(edit->window()) ? label : nullptr;
+    }
+    return nullptr;
+  }
+  static QCheckBox* Box(QDialog* d, const QString& text) {
+    for (QCheckBox* b : d->findChildren<QCheckBox*>())
+      if (b->text() == text) return b;
+    return nullptr;
+  }
+  static void Retype(QLineEdit* edit, const QString& text) {
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClicks(edit, text);
+  }
+  static const PlanTableModel* Model(PlanNightDialog& d) {
+    auto* proxy = static_cast<const QAbstractProxyModel*>(d.table()->model());
+    return static_cast<const PlanTableModel*>(proxy->sourceModel());
+  }
+  // The list as the planner itself gives it for these choices.
+  static std::vector<planner::PlannedObject> Expected(const PlanSettings& s, planner::Filters f) {
+    const planner::Zone zone = *planner::Zone::Load(s.zone);
+    const planner::Night night({*s.latitude, *s.longitude, s.height},
+                               zone.NightSpan({2026, 12, 15}), planner::Twilight::kAstronomical,
+                               s.min_altitude);
+    return planner::PlanCatalogue(night, f, planner::SortBy::kHours, 0);
+  }
+};
+
+TEST_F(PlanDialog, FirstTimeItAsksForTheSiteAtTheLatitudeField) {
+  PlanNightDialog dialog(PlanSettings{}, nullptr, evening_);
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+  EXPECT_EQ(QApplication::focusWidget(), Edit(&dialog, "Latitude"));
+  EXPECT_TRUE(dialog.facts()->text().contains("site is needed")) << dialog.facts()->text().toStdString();
+  EXPECT_EQ(dialog.table()->model()->rowCount(), 0);
+  EXPECT_EQ(ProblemOf(Edit(&dialog, "Latitude")), nullptr) << "an empty field is not an error";
+
+  // Typing a site fills the list after the pause, with no button.
+  QSignalSpy updated(&dialog, &PlanNightDialog::listUpdated);
+  QTest::keyClicks(Edit(&dialog, "Latitude"), "52.812");
+  Retype(Edit(&dialog, "Longitude"), "6.396");
+  ASSERT_TRUE(updated.wait(2000));
+  EXPECT_GT(dialog.table()->model()->rowCount(), 100);
+  EXPECT_TRUE(dialog.settings().HasSite());
+}
+
+TEST_F(PlanDialog, TheListIsThePlannersForTheChoicesAndEnterPicksARow) {
+  PlanNightDialog dialog(Dwingeloo(), nullptr, evening_);
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+  EXPECT_EQ(dialog.findChild<QDateEdit*>()->date(), QDate(2026, 12, 15)) << "tonight by default";
+
+  QSignalSpy updated(&dialog, &PlanNightDialog::listUpdated);
+  Box(&dialog, "Galaxies")->click();
+  Retype(Edit(&dialog, "Brighter than"), "10");
+  ASSERT_TRUE(updated.wait(2000));
+
+  planner::Filters filters;
+  filters.types = {"G"};
+  filters.brighter_than = 10;
+  const std::vector<planner::PlannedObject> expected = Expected(Dwingeloo(), filters);
+  ASSERT_FALSE(expected.empty());
+  const std::vector<planner::PlannedObject>& shown = Model(dialog)->rows();
+  ASSERT_EQ(shown.size(), expected.size());
+  for (size_t i = 0; i < shown.size(); ++i) EXPECT_EQ(shown[i].object, expected[i].object);
+  EXPECT_TRUE(dialog.facts()->text().contains(QString("%1 objects").arg(expected.size())))
+      << dialog.facts()->text().toStdString();
+
+  // The first row is selected and charted.
+  const QString first = Designation(expected[0].object);
+  EXPECT_TRUE(dialog.chart()->accessibleDescription().contains("above 30°"))
+      << dialog.chart()->accessibleDescription().toStdString();
+
+  // Down, Enter: the second row is the choice.
+  dialog.table()->setFocus();
+  QTest::keyClick(dialog.table(), Qt::Key_Down);
+  QTest::keyClick(dialog.table(), Qt::Key_Return);
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  ASSERT_TRUE(dialog.chosen());
+  EXPECT_EQ(*dialog.chosen(), expected[1].object);
+  EXPECT_EQ(dialog.settings().types, std::vector<std::string>{"galaxies"});
+  EXPECT_EQ(dialog.settings().brighter, 10);
+}
+
+TEST_F(PlanDialog, HalfTypedOrBadValuesAreMarkedAndPlanNothing) {
+  PlanNightDialog dialog(Dwingeloo(), nullptr, evening_);
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+  const size_t rows = Model(dialog)->rows().size();
+  ASSERT_GT(rows, 0u);
+  QSignalSpy updated(&dialog, &PlanNightDialog::listUpdated);
+  const struct {
+    const char* field;
+    const char* text;
+    const char* problem;
+  } cases[] = {
+      {"Latitude", "-", "Not a number"},
+      {"Latitude", "95", "Out of range: from -90 to 90"},
+      {"Longitude", "6,4", "Not a number"},
+      {"Minimum altitude", "90", "Out of range: from 0 to 89.9"},
+      {"Hours at least", "25", "Out of range: from 0 to 24"},
+      {"Constellation", "UMa, Xyz", "Not a constellation: Xyz"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + " " + c.text);
+    QLineEdit* edit = Edit(&dialog, c.field);
+    const QString before = edit->text();
+    Retype(edit, c.text);
+    ASSERT_TRUE(updated.wait(2000));
+    const QLabel* problem = ProblemOf(edit);
+    ASSERT_NE(problem, nullptr);
+    EXPECT_TRUE(problem->text().startsWith(c.problem)) << problem->text().toStdString();
+    EXPECT_EQ(edit->accessibleDescription(), problem->text()) << "a screen reader hears it";
+    EXPECT_EQ(Model(dialog)->rows().size(), rows) << "the list stays as it was";
+    EXPECT_EQ(dialog.settings(), Dwingeloo()) << "nothing of a bad value is kept";
+    Retype(edit, before);
+    ASSERT_TRUE(updated.wait(2000));
+    EXPECT_EQ(ProblemOf(edit), nullptr);
+  }
+  // An unknown zone, typed into the searchable list.
+  QComboBox* zone = nullptr;
+  for (QComboBox* box : dialog.findChildren<QComboBox*>())
+    if (box->accessibleName() == "Time zone") zone = box;
+  ASSERT_NE(zone, nullptr);
+  Retype(zone->lineEdit(), "Europe/Atlantis");
+  ASSERT_TRUE(updated.wait(2000));
+  EXPECT_TRUE(zone->accessibleDescription().startsWith("Unknown time zone"));
+  EXPECT_EQ(dialog.settings().zone, "Europe/Amsterdam");
+}
+
+TEST_F(PlanDialog, TypingPlansOnceAfterThePause) {
+  PlanNightDialog dialog(Dwingeloo(), nullptr, evening_);
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+  QSignalSpy updated(&dialog, &PlanNightDialog::listUpdated);
+  Retype(Edit(&dialog, "Larger than"), "12.5");  // five keys
+  ASSERT_TRUE(updated.wait(2000));
+  QTest::qWait(400);
+  EXPECT_EQ(updated.count(), 1);
+  for (const planner::PlannedObject& p : Model(dialog)->rows())
+    EXPECT_GT(std::atof(std::string(p.object.MajorAxis()).c_str()), 12.5);
+}
+
+TEST_F(PlanDialog, ColumnsSortNumbersAsNumbers) {
+  PlanNightDialog dialog(Dwingeloo(), nullptr, evening_);
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+  QAbstractItemModel* view = dialog.table()->model();
+  for (int column : {PlanTableModel::kMagnitude, PlanTableModel::kSize, PlanTableModel::kHours,
+                     PlanTableModel::kMoon}) {
+    SCOPED_TRACE(column);
+    dialog.table()->sortByColumn(column, Qt::AscendingOrder);
+    double previous = -1e9;
+    int numbers = 0;
+    for (int r = 0; r < view->rowCount(); ++r) {
+      bool ok = false;
+      const double v = view->index(r, column).data().toString().section(QChar(0x2032), 0, 0)
+                           .remove(QChar(0xB0)).toDouble(&ok);
+      if (!ok) continue;  // blanks (no magnitude, no size) come last
+      EXPECT_GE(v, previous) << "row " << r;
+      previous = v;
+      ++numbers;
+    }
+    EXPECT_GT(numbers, 50);
+    // Falling: numbers first too, the blanks still last.
+    dialog.table()->sortByColumn(column, Qt::DescendingOrder);
+    bool blank_seen = false;
+    for (int r = 0; r < view->rowCount(); ++r) {
+      const bool blank = view->index(r, column).data().toString().isEmpty();
+      EXPECT_FALSE(blank_seen && !blank) << "a value after a blank, row " << r;
+      blank_seen = blank_seen || blank;
+    }
+  }
+}
+
+TEST_F(PlanDialog, SaveAndCopyWriteTheCommandLinesCsv) {
+  PlanSettings s = Dwingeloo();
+  s.types = {"globular clusters"};
+  PlanNightDialog dialog(s, nullptr, evening_);
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+  dialog.table()->sortByColumn(PlanTableModel::kMagnitude, Qt::AscendingOrder);
+
+  // The whole table in the order shown.
+  std::vector<planner::PlannedObject> shown;
+  const auto* proxy = static_cast<const QAbstractProxyModel*>(dialog.table()->model());
+  for (int r = 0; r < proxy->rowCount(); ++r)
+    shown.push_back(Model(dialog)->rows()[static_cast<size_t>(proxy->mapToSource(proxy->index(r, 0)).row())]);
+  ASSERT_GT(shown.size(), 3u);
+  const planner::Zone zone = *planner::Zone::Load(s.zone);
+
+  const std::string dir = nocturo::test_files::MakeScratchFolder("plan-save");
+  const QString path = QString::fromStdString(dir + "/tonight.csv");
+  EXPECT_EQ(dialog.saveList(path), QString());
+  EXPECT_EQ(nocturo::test_files::ReadFile(path.toStdString()), planner::PlanCsv(shown, zone));
+
+  // A folder that is not there: a reason, and no file.
+  const QString nowhere = QString::fromStdString(dir + "/missing/tonight.csv");
+  EXPECT_TRUE(dialog.saveList(nowhere).startsWith("Could not save the list")) ;
+  EXPECT_FALSE(QFile::exists(nowhere));
+  nocturo::test_files::RemoveTree(dir);
+
+  // Rows 1 and 3 selected, Ctrl+C: header and those rows.
+  dialog.table()->setFocus();
+  dialog.table()->selectRow(1);
+  dialog.table()->selectionModel()->select(
+      proxy->index(3, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  QTest::keyClick(dialog.table(), Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(),
+            planner::PlanCsv({shown[1], shown[3]}, zone));
+}
+
+TEST_F(PlanDialog, NoDarknessSaysSoAndSuggestsALighterKind) {
+  PlanSettings north;
+  north.latitude = 69.65;  // Tromsø at midsummer
+  north.longitude = 18.96;
+  north.zone = "Europe/Oslo";
+  PlanNightDialog dialog(north, nullptr, Utc(2026, 6, 21, 21, 0));
+  EXPECT_EQ(dialog.table()->model()->rowCount(), 0);
+  EXPECT_EQ(dialog.facts()->text().toStdString(),
+            "No astronomical darkness on this night at this site: try a lighter kind of darkness.");
+  EXPECT_TRUE(dialog.chart()->curves().times.empty());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
