@@ -21,6 +21,7 @@
 #include "shell/services.h"
 #include "form_settings.h"
 #include "look_up.h"
+#include "night_vision.h"
 
 #ifndef NOCTURO_HOME_PAGE
 #error "NOCTURO_HOME_PAGE comes from the build"
@@ -154,6 +155,10 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
 void TForm1::InstallFeatures() {
   InstallCopyAddress(Button1, Panel1, parts_.run_with);
   InstallLookUp(this, ed_Target, parts_.fill_position);
+  InstallNightVision(parts_);
+  connect(NightVisionChanges(), &NightVisionNotice::Switched, this, [this] {
+    if (!Image1->pixmap().isNull()) ShowAboutPicture(Image1);
+  });
 }
 
 void ArrangeScreens() {
