@@ -7,9 +7,9 @@ JOBS        ?= 2
 FUZZ_SECONDS ?= 60
 # What building and running need (`make run`), and what the tests add (`make test`).
 RUN_PACKAGES = cmake g++ make pkg-config qt6-base-dev libgl-dev libjpeg62-turbo-dev \
-               fonts-dejavu-core
+               fonts-dejavu-core liberfa-dev
 TEST_PACKAGES = googletest libgtest-dev libbenchmark-dev libx11-dev xvfb xdotool x11-utils \
-                imagemagick poppler-utils xclip time clang libclang-rt-14-dev
+                imagemagick poppler-utils xclip time clang libclang-rt-14-dev python3-ephem
 
 # The Debian package, its checks, and the accessibility bus for the tests.
 PACKAGE_TOOLS = dpkg-dev fakeroot lintian desktop-file-utils appstream man-db \
@@ -84,7 +84,7 @@ fuzz-build: deps-test
 
 # Each fuzz target for FUZZ_SECONDS (60 by default).
 fuzz: fuzz-build
-	for t in numbers query ini catalog csv; do \
+	for t in numbers query ini catalog csv position; do \
 	  fuzz/run_fuzz.sh $(FUZZ_BUILD)/fuzz/fuzz_$$t fuzz/corpus/$$t $(FUZZ_SECONDS) || exit 1; \
 	done
 
@@ -106,6 +106,7 @@ bench: deps-test
 	./$(BUILD)/bench/catalog_bench
 	bench/object_start.sh $(BUILD)
 	bench/batch_bench.sh $(BUILD)
+	./$(BUILD)/bench/planner_bench
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(PACKAGE_BUILD)

@@ -22,6 +22,8 @@
 #include "form_settings.h"
 #include "look_up.h"
 #include "night_vision.h"
+#include "camera_framing.h"
+#include "paste_position.h"
 
 #ifndef NOCTURO_HOME_PAGE
 #error "NOCTURO_HOME_PAGE comes from the build"
@@ -155,6 +157,23 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
 void TForm1::InstallFeatures() {
   InstallCopyAddress(Button1, Panel1, parts_.run_with);
   InstallLookUp(this, ed_Target, parts_.fill_position);
+  InstallPastePosition({.window = this,
+                        .main_screen = Panel1,
+                        .fields = {ed_Target, ed_Hr, ed_RaMin, ed_RaSec, ed_Deg, ed_DecMin,
+                                   Ed_DecSec},
+                        .fill = parts_.fill_position,
+                        .refuse = [this](const QString& problem) { ShowPasteProblem(this, problem); }});
+  InstallCameraFraming({.owner = this,
+                        .main_screen = Panel1,
+                        .colour_chart = [this] { return !parts_.separate_images(); },
+                        .apply =
+                            [this](const nocturo::Framing& f) {
+                              ed_ImageSize->setText(QString::number(f.width));
+                              Ed_imageHeight->setText(QString::number(f.height));
+                              ed_ImageScale->setText(QString::fromStdString(f.scale_text));
+                            },
+                        .save_with = parts_.save_with},
+                       SettingsPath());
   InstallNightVision(parts_);
   connect(NightVisionChanges(), &NightVisionNotice::Switched, this, [this] {
     if (!Image1->pixmap().isNull()) ShowAboutPicture(Image1);

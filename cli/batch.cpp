@@ -12,7 +12,7 @@
 namespace nocturo::cli {
 namespace {
 
-enum class ColumnKind { Ignored, Field, Filters, Color, Object };
+enum class ColumnKind { Ignored, Field, Filters, Color, Object, Position, Camera };
 
 struct Column {
   ColumnKind kind = ColumnKind::Ignored;
@@ -22,7 +22,8 @@ struct Column {
 
 constexpr std::string_view kKnownColumns[] = {
     "target", "object", "hr",     "ra-min", "ra-sec",   "deg",     "dec-min",
-    "dec-sec", "width", "height", "scale",  "rotation", "filters", "color"};
+    "dec-sec", "width", "height", "scale",  "rotation", "filters", "color",
+    "position", "sensor", "pixel-size", "focal-length", "reducer", "binning"};
 
 constexpr size_t kMostColumns = 4096;
 
@@ -193,6 +194,10 @@ bool Batch::ReadHeader(CsvReader& reader, int& status) {
         column.kind = ColumnKind::Filters;
       } else if (known == "color") {
         column.kind = ColumnKind::Color;
+      } else if (known == "position") {
+        column.kind = ColumnKind::Position;
+      } else if (FramingTexts().For(known)) {
+        column.kind = ColumnKind::Camera;
       } else {
         column.kind = ColumnKind::Object;
       }
@@ -237,7 +242,9 @@ bool Batch::ApplyRow(const CsvReader& reader) {
   row_.checked = defaults_.checked;
   row_.separate_images = defaults_.separate_images;
 
-  std::string_view object;
+  std::string_view object, position;
+  FramingTexts camera = defaults_.framing;
+  bool camera_cell = false;
   for (size_t i = 0; i < reader.KeptCells(); ++i) {
     const Column& column = columns_[i];
     if (column.kind == ColumnKind::Ignored) continue;
@@ -276,6 +283,13 @@ bool Batch::ApplyRow(const CsvReader& reader) {
       case ColumnKind::Object:
         object = cell;
         break;
+      case ColumnKind::Position:
+        position = cell;
+        break;
+      case ColumnKind::Camera:
+        camera.For(column.name)->emplace(cell);
+        camera_cell = true;
+        break;
       case ColumnKind::Ignored:
         break;
     }
@@ -291,8 +305,47 @@ bool Batch::ApplyRow(const CsvReader& reader) {
         return false;
       }
     }
+    if (!position.empty()) {
+      problem_ = "an object and a position in one row";
+      return false;
+    }
     problem_ = FillPositionFromCatalogue(row_, object);
     if (!problem_.empty()) return false;
+  }
+  if (!position.empty()) {
+    for (Field f : kPositionFields) {
+      if (from_cell[static_cast<int>(f)]) {
+        problem_ = "a position and position cells in one row";
+        return false;
+      }
+    }
+    problem_ = FillPositionFromText(row_, position);
+    if (!problem_.empty()) return false;
+  }
+  if (camera.Any()) {
+    const Field sizes[] = {Field::ImageSize, Field::ImageHeight, Field::ImageScale};
+    bool size_cell = false;
+    for (Field f : sizes) size_cell = size_cell || from_cell[static_cast<int>(f)];
+    if (camera_cell && size_cell) {
+      problem_ = "camera cells and width, height or scale cells in one row";
+      return false;
+    }
+    // The command line's camera gives way to the row's own size cells.
+    std::array<std::string, 3> kept;
+    for (int k = 0; k < 3; ++k) kept[k] = row_.Text(sizes[k]);
+    const FramingResult framed = ApplyFraming(camera, row_);
+    if (!framed.problem.empty()) {
+      problem_ = framed.problem;
+      return false;
+    }
+    for (int k = 0; k < 3; ++k) {
+      if (from_cell[static_cast<int>(sizes[k])]) row_.Text(sizes[k]) = std::move(kept[k]);
+    }
+    if (!framed.note.empty()) {
+      out_.Flush();
+      std::fprintf(err_, "nocturo-url: row %llu: %s\n",
+                   static_cast<unsigned long long>(row_number_), framed.note.c_str());
+    }
   }
   return true;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "paste_options.h"
 #include "query/query.h"
 
 namespace nocturo::cli {
@@ -22,6 +23,8 @@ struct RunOptions {
   std::array<std::string, kFieldCount> texts;  // indexed by Field; empty when not given
   std::array<bool, kFilterCount> checked{};
   bool separate_images = true;
+  // Lists only: the command line's camera, framed again for each row.
+  FramingTexts framing;
 
   std::string& Text(Field f) { return texts[static_cast<int>(f)]; }
 };

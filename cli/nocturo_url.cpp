@@ -26,6 +26,10 @@ const char kHelp[] =
     "  --width=PIXELS --height=PIXELS     output image size\n"
     "  --scale=ARCSEC     arc-seconds per pixel\n"
     "  --rotation=DEG     camera rotation, 0 to 360 (separate images only)\n"
+    "  --position=TEXT    the six position fields from one pasted text, such as\n"
+    "                     \"10 45 03.6 +13 42 00\", \"161.265 13.7\" or J104503.6+134200\n"
+    "  --sensor=WxH --pixel-size=UM --focal-length=MM [--reducer=F] [--binning=N]\n"
+    "                     width, height and scale from the camera and telescope\n"
     "  --filter=CAPTION   tick a filter box (repeatable); one of: DSS, DSS1 Blue,\n"
     "                     DSS1 Red, DSS2 Blue, DSS2 Red, DSS2 IR, SDSSdr7g, SDSSdr7i,\n"
     "                     SDSSdr7r, SDSSdr7u, SDSSdr7z\n"
@@ -64,7 +68,8 @@ const char kBatchHelp[] =
     "Lists (--batch): comma-separated, cells may be double-quoted (\"\" for a quote),\n"
     "LF or CR LF line ends, UTF-8. The first row names the columns: target, object,\n"
     "hr, ra-min, ra-sec, deg, dec-min, dec-sec, width, height, scale, rotation,\n"
-    "filters (captions separated by ;), color (yes, true, 1; or no, false, 0).\n"
+    "filters (captions separated by ;), color (yes, true, 1; or no, false, 0),\n"
+    "position, sensor, pixel-size, focal-length, reducer, binning.\n"
     "Other columns are ignored and named on stderr; empty lines are skipped. A\n"
     "row's non-empty cell replaces the option; an empty cell leaves it. Each row\n"
     "gives one line of CSV on stdout, in order, under the header row,status,result:\n"
@@ -200,6 +205,7 @@ int main(int argc, char** argv) {
   std::string other_option;
   BatchSettings batch;
   std::string batch_file;  // empty: a single run
+  PasteOptions paste;
 
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -235,7 +241,8 @@ int main(int argc, char** argv) {
     // the next argument.
     const nocturo::Field* field = FieldForOption(name);
     const bool catalogue_option = name == "object" || name == "find" || name == "limit";
-    if (!field && name != "filter" && name != "batch" && !catalogue_option) {
+    if (!field && name != "filter" && name != "batch" && !catalogue_option &&
+        !paste.camera.For(name) && name != "position") {
       return Usage("unknown option '--" + name + "'");
     }
 
@@ -259,10 +266,20 @@ int main(int argc, char** argv) {
       if (value.empty()) return Usage("option --batch needs a file name, or - for standard input");
       batch_file = value;
       other_option = name;
+    } else if (std::optional<std::string>* camera_text = paste.camera.For(name)) {
+      *camera_text = value;
+      other_option = name;
+    } else if (name == "position") {
+      paste.position = value;
+      other_option = name;
     } else if (field) {
       options.Text(*field) = value;
       other_option = name;
       if (IsPositionField(*field) && position_option.empty()) position_option = name;
+      const bool size = *field == nocturo::Field::ImageSize ||
+                        *field == nocturo::Field::ImageHeight ||
+                        *field == nocturo::Field::ImageScale;
+      if (size && paste.size_option.empty()) paste.size_option = name;
     } else {
       other_option = name;
       const int found = FilterIndex(value);
@@ -277,6 +294,10 @@ int main(int argc, char** argv) {
     return RunFind(*find, limit, csv);
   }
   if (csv || limit) return Usage("--limit and --csv go with --find");
+  paste.position_field_option = position_option;
+  paste.object = object.has_value();
+  paste.batch = !batch_file.empty();
+  if (const int status = ApplyPasteOptions(paste, options); status >= 0) return status;
   if (object) {
     if (!position_option.empty())
       return Usage("--object cannot be combined with --" + position_option);

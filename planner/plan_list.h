@@ -15,13 +15,18 @@ namespace nocturo::planner {
 
 struct Filters {
   std::vector<std::string> types;           // catalogue codes ("G", "OCl", ...); empty: all
-  std::optional<double> brighter_than;      // V magnitude, B where V is missing
+  std::optional<double> brighter_than;      // magnitude at most this: V, B where V is
+                                            // missing; objects with neither are left out
   std::optional<double> larger_than_arcmin; // major axis
   std::vector<std::string> constellations;  // IAU abbreviations, any case; empty: all
   std::optional<double> min_moon_distance_deg;
   std::optional<double> min_hours;          // unset: any time above at all (> 0)
 };
 
+// hours: longest first; start, transit: earliest first; magnitude: brightest
+// first; size: largest major axis first; name: by catalogue designation
+// (IC before NGC, numbers in order). Ties: longest time above, then
+// brightest, then catalogue order. Objects without the sorted value go last.
 enum class SortBy { kHours, kStart, kTransit, kMagnitude, kSize, kName };
 
 struct PlannedObject {
@@ -35,18 +40,27 @@ struct PlannedObject {
 std::vector<PlannedObject> PlanCatalogue(const Night& night, const Filters& filters,
                                          SortBy sort, size_t limit);
 
-// One object, whether or not it rises (hours 0, start and end empty).
+// One object, whether or not it rises (hours 0, start and end empty). An
+// object without a position gets an all-zero visibility.
 PlannedObject PlanObject(const Night& night, catalog::Object object);
 
-// The type words `--find` prints (and the window's groups) to catalogue
-// codes; nullopt for a word that is neither a word nor a code.
+// The type words `--find` prints ("open cluster"), the catalogue's codes
+// ("OCl") and three groups ("galaxies", "clusters", "nebulae") to catalogue
+// codes, in any letter case; nullopt for anything else.
 std::optional<std::vector<std::string>> TypeCodes(std::string_view word_or_code);
 
 // The CSV: header
 // object,name,type,constellation,magnitude,size,start,end,hours,transit,
 // transit-altitude,best,best-altitude,moon-distance
 // then one row per object; times ISO 8601 local with offset, degrees with
-// two decimals, hours with two.
+// two decimals, hours with two. object is the designation ("NGC 5194"),
+// name the Messier number ("M 51"), else the first common name, else empty;
+// type in words; magnitude V, else B, as the catalogue writes it; size the
+// axes in arc-minutes as the catalogue writes them, "major x minor" joined
+// by an "x" ("11.22x6.92"), the major alone where there is no minor.
+// Cells with a comma, quote or line end are quoted.
+// kPlanCsvHeader and PlanCsvRow have no line end; PlanCsv ends every line
+// with "\n".
 extern const char kPlanCsvHeader[];
 std::string PlanCsvRow(const PlannedObject& p, const Zone& zone);
 std::string PlanCsv(const std::vector<PlannedObject>& rows, const Zone& zone);

@@ -6,7 +6,9 @@
 // motion are taken as 0. Sun and Moon altitudes are geometric (no
 // refraction); object altitudes are observed (refraction for a standard
 // atmosphere at the site's height: 1013.25 hPa x exp(-height / 8500 m),
-// 10 C, relative humidity 0.5, wavelength 0.55 um).
+// 10 C, relative humidity 0.5, wavelength 0.55 um). ERFA's refraction model
+// is meant for altitudes above about 5 degrees and stops growing below 3, so
+// observed altitudes near and below the horizon are rough.
 #pragma once
 
 #include <optional>
@@ -41,8 +43,10 @@ struct Span {
 
 struct NightFacts {
   enum class Darkness {
-    kNormal,  // dusk and dawn inside the span
-    kNone,    // the Sun never gets low enough: nothing to plan
+    kNormal,  // dusk and dawn inside the span (the longest dark stretch of it)
+    kNone,    // the Sun never gets low enough: nothing to plan. dusk and dawn
+              // are both the Sun's lowest moment. Also a site or span out of
+              // range (see Night).
     kAllDay,  // polar night: darkness is the whole span, noon to noon
   };
   Darkness darkness = Darkness::kNormal;
@@ -50,7 +54,7 @@ struct NightFacts {
   UtcSeconds dusk = 0, dawn = 0;       // darkness; span.begin/end for kAllDay
   std::optional<UtcSeconds> sunset, sunrise;  // geometric, centre at 0 (the chart's x range)
   std::optional<UtcSeconds> moon_rise, moon_set;  // upper limb at -34', within darkness only
-  double moon_illumination_percent = 0;           // at the middle of darkness
+  double moon_illumination_percent = 0;           // geocentric, at the middle of darkness
   UtcSeconds Middle() const { return (dusk + dawn) / 2; }
 };
 
@@ -62,11 +66,18 @@ struct Visibility {
   UtcSeconds best = 0;                   // highest altitude within darkness
   double best_altitude_deg = 0;
   double moon_distance_deg = 0;          // topocentric, at the middle of the time above
-                                         // (of darkness when never above)
+                                         // (the moment half of it has passed, so in
+                                         // its longer piece when it dips below);
+                                         // at the middle of darkness when never above
 };
 
 // One night at one site, prepared once (Sun, Moon and the site's apparent
 // frame per time step) so that planning each object is cheap.
+//
+// A site out of range (latitude beyond +-90, anything not a number) or a
+// span that is empty, backwards, longer than three days or outside ERFA's
+// calendar gives Darkness::kNone, and the altitude functions give NaN.
+// A moved-from Night may only be assigned to or destroyed.
 class Night {
  public:
   Night(const Site& site, const Span& span, Twilight twilight, double min_altitude_deg);
@@ -78,10 +89,11 @@ class Night {
   const Site& GetSite() const;
   double MinAltitudeDeg() const;
 
-  // Not meaningful (all zero) when Facts().darkness is kNone.
+  // All zero when Facts().darkness is kNone or the target is not a number.
   Visibility Plan(const Target& target) const;
 
-  // For charts: altitudes at any moment of the span.
+  // For charts: altitudes at any moment of the span (outside it the Sun and
+  // Moon stay where they are at its ends).
   double ObservedAltitudeDeg(const Target& target, UtcSeconds t) const;
   double SunAltitudeDeg(UtcSeconds t) const;   // geometric, centre
   double MoonAltitudeDeg(UtcSeconds t) const;  // geometric, topocentric centre

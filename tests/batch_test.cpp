@@ -149,6 +149,70 @@ TEST(Batch, EachCellReplacesItsOptionAndAnEmptyCellLeavesIt) {
   }
 }
 
+TEST(Batch, PositionAndCameraCells) {
+  const std::string at = "&Position=161.2650+13.7000";
+  const RowCase cases[] = {
+      {"decimal position", "position", "\"161.265, +13.7\"", "ok",
+       Quoted(kSurvey + "&SURVEY=DSS2+Red" + at + "&pixels=800,600&Size=0.3333,0.2500&Rotation=-0")},
+      {"typeset position keeps its digits", "position,color",
+       "10h 45m 03.6s \u221200\u00b0 42\u2032 00\u2033,yes", "ok",
+       kChart + "ra=161.2650&dec=-0.7000&scale=1.5&width=800&height=600"},
+      {"refused position", "position", "24 00 00 +10 00 00", "bad-row",
+       "RA hours of 24 or more: 24"},
+      {"position and position cells", "position,dec-sec", "J104503.6+134200,5", "bad-row",
+       "a position and position cells in one row"},
+      {"position and object", "object,position", "M 31,161.265 13.7", "bad-row",
+       "an object and a position in one row"},
+      {"camera cells replace width, height and scale", "target,sensor,pixel-size,focal-length,reducer",
+       "M 82,6248x4176,3.76,800,0.8", "ok",
+       Quoted(kSurvey + "&SURVEY=DSS2+Red&Position=M 82&pixels=6248,4176&Size=2.1031,1.4057&Rotation=-0")},
+      {"camera cells for the chart bin further", "position,color,sensor,pixel-size,focal-length",
+       "161.265 13.7,yes,4144x2822,4.63,530", "ok",
+       kChart + "ra=161.2650&dec=13.7000&scale=5.4057&width=1381&height=940"},
+      {"camera and size cells", "target,sensor,pixel-size,focal-length,scale",
+       "M 82,6248x4176,3.76,800,2", "bad-row",
+       "\"camera cells and width, height or scale cells in one row\""},
+      {"camera cells without a focal length", "target,sensor,pixel-size", "M 82,6248x4176,3.76",
+       "bad-row", "\"the camera needs its sensor, pixel-size and focal-length\""},
+      {"unreadable pixel size", "target,sensor,pixel-size,focal-length", "M 82,6248x4176,\"3,76\",800",
+       "bad-row", "\"the pixel size is a number of \u00b5m, such as 3.76, not '3,76'\""},
+  };
+  for (const RowCase& c : cases) {
+    const BatchRun run = RunList(c.header + "\n" + c.row + "\n", Camera());
+    EXPECT_EQ(run.out, "row,status,result\n" + Row(1, c.status, c.result)) << c.what;
+    EXPECT_EQ(run.status, c.status == "ok" ? kExitOk : kExitDataError) << c.what;
+  }
+}
+
+TEST(Batch, TheCommandLinesCameraFramesEveryRow) {
+  RunOptions defaults;
+  defaults.Text(Field::Rotation) = "0";
+  defaults.checked[FilterIndex("DSS")] = true;
+  defaults.framing.sensor = "6248x4176";
+  defaults.framing.pixel_size = "3.76";
+  defaults.framing.focal_length = "800";
+  defaults.framing.reducer = "0.8";
+  const BatchRun run = RunList(
+      "target,binning,width,color,hr,ra-min,ra-sec,deg,dec-min,dec-sec\n"
+      "M 82,,,,,,,,,\n"
+      "M 82,2,,,,,,,,\n"
+      "M 82,,500,,,,,,,\n"
+      ",,,yes,10,45,03.6,+13,42,00\n"
+      "M 82,2,500,,,,,,,\n",
+      defaults);
+  EXPECT_EQ(run.out,
+            "row,status,result\n" +
+                Row(1, "ok", Quoted(kSurvey + "&SURVEY=DSS&Position=M 82&pixels=6248,4176&Size=2.1031,1.4057&Rotation=-0")) +
+                Row(2, "ok", Quoted(kSurvey + "&SURVEY=DSS&Position=M 82&pixels=3124,2088&Size=2.1031,1.4057&Rotation=-0")) +
+                // The row's own width replaces the camera's, as a cell replaces an option.
+                Row(3, "ok", Quoted(kSurvey + "&SURVEY=DSS&Position=M 82&pixels=500,4176&Size=0.1683,1.4057&Rotation=-0")) +
+                Row(4, "ok", kChart + "ra=161.2650&dec=13.7000&scale=4.8472&width=1562&height=1044") +
+                Row(5, "bad-row", Quoted("camera cells and width, height or scale cells in one row")));
+  EXPECT_EQ(run.err,
+            "nocturo-url: row 4: binned 4x4 (not 1x1): the colour chart takes at most 2048 pixels "
+            "a side\n");
+}
+
 TEST(Batch, ColorCellAgainstTheColorOption) {
   RunOptions colour = Camera();
   colour.separate_images = false;

@@ -40,6 +40,39 @@ expect 64 "" "nocturo-url: option --colour takes no value (try --help)" -- --col
 expect 0 "${chart}ra=180.0000&dec=-30.5000&scale=0.4&width=800&height=600" "" -- \
   --colour --hr=12 --ra-min=0 --ra-sec=0 --deg=-30 --dec-min=30 --dec-sec=0 --width=800 \
   --height=600 --scale=0.4
+# --position: one pasted text fills the six fields; a refusal prints nothing.
+expect 0 "${chart}ra=161.2650&dec=-0.7000&scale=1.5&width=800&height=600" "" -- \
+  --color --position="10ʰ45ᵐ03.6ˢ −00°42′00″" --width=800 --height=600 --scale=1.5
+expect 0 "${chart}ra=161.2650&dec=13.7000&scale=1.5&width=800&height=600" "" -- \
+  --color --position "161.265, +13.7" --width=800 --height=600 --scale=1.5
+expect 1 "" "nocturo-url: RA hours of 24 or more: 24" -- --color --position="24 00 00 +10 00 00" \
+  --width=800 --scale=1
+expect 1 "" "nocturo-url: one number is not a position, which needs an RA and a Dec" -- \
+  --position=161.265
+expect 64 "" "nocturo-url: --position cannot be combined with --dec-sec (try --help)" -- \
+  --position="161.265 13.7" --dec-sec=5
+expect 64 "" "nocturo-url: --position cannot be combined with --object (try --help)" -- \
+  --position="161.265 13.7" --object="M 31"
+# The camera: width, height and scale from sensor, pixels and focal length.
+expect 0 "$survey&SURVEY=DSS&Position=M 81&pixels=6248,4176&Size=2.1031,1.4057&Rotation=-0" "" -- \
+  --target="M 81" --sensor=6248x4176 --pixel-size=3.76 --focal-length=800 --reducer=0.8 \
+  --rotation=0 --filter=DSS
+expect 0 "${chart}ra=161.2650&dec=13.7000&scale=4.8472&width=1562&height=1044" \
+  "nocturo-url: binned 4x4 (not 2x2): the colour chart takes at most 2048 pixels a side" -- \
+  --color --position="161.265 13.7" --sensor=6248x4176 --pixel-size=3.76 --focal-length=800 \
+  --reducer=0.8 --binning=2
+expect 1 "" "nocturo-url: the field is 80x60 pixels: the colour chart needs at least 64 a side" -- \
+  --color --position="161.265 13.7" --sensor=1280x960 --pixel-size=3.75 --focal-length=800 \
+  --binning=16
+for size in --width=800 --height=600 --scale=1.5; do
+  expect 64 "" "nocturo-url: ${size%%=*} cannot be combined with the camera's options (try --help)" -- \
+    --target=M1 --sensor=6248x4176 --pixel-size=3.76 --focal-length=800 "$size"
+done
+expect 64 "" "nocturo-url: the camera needs its sensor, pixel-size and focal-length (try --help)" -- \
+  --target=M1 --sensor=6248x4176 --pixel-size=3.76
+expect 64 "" "nocturo-url: the binning is a whole number, such as 2, not 'two' (try --help)" -- \
+  --target=M1 --sensor=6248x4176 --pixel-size=3.76 --focal-length=800 --binning=two
+
 # -h is --help, and the help's example names this build's survey site
 "$url" --help >"$work/help" 2>&1
 "$url" -h >"$work/h" 2>&1 || { echo "FAIL: -h exit status"; fail=1; }

@@ -23,7 +23,9 @@ complete_as() {
 
 complete_as "--filter=|" --fil
 complete_as "--color|--colour|--csv|" --c
-complete_as "--ra-min=|--ra-sec=|--rotation=|" --r
+complete_as "--ra-min=|--ra-sec=|--rotation=|--reducer=|" --r
+complete_as "--binning=|--batch=|" --b
+complete_as "--position=|--pixel-size=|" --p
 complete_as "--height=|--help|" --he
 complete_as "" --nothing
 # "=" as its own word, as bash splits by default.

@@ -1,0 +1,42 @@
+// Planning one night: the night itself (Sun, Moon and frames on ERFA), then
+// every real, positioned object of the catalogue. Goal: both together in at
+// most 20 ms on one core.
+#include <benchmark/benchmark.h>
+
+#include "planner/plan_list.h"
+#include "planner/planner.h"
+
+namespace {
+
+using namespace nocturo::planner;
+
+// Berlin, the night of 2026-12-15: local noon to noon (UTC+1).
+const Site kSite{52.52, 13.40, 35};
+const Span kSpan{1797332400, 1797418800};
+
+void BM_Night(benchmark::State& state) {
+  for (auto _ : state) {
+    Night night(kSite, kSpan, Twilight::kAstronomical, 30);
+    benchmark::DoNotOptimize(night.Facts().dusk);
+  }
+}
+BENCHMARK(BM_Night)->Unit(benchmark::kMillisecond);
+
+void BM_PlanCatalogueOnly(benchmark::State& state) {
+  const Night night(kSite, kSpan, Twilight::kAstronomical, 30);
+  Filters any;
+  any.min_hours = 0;  // every object, risen or not
+  for (auto _ : state) benchmark::DoNotOptimize(PlanCatalogue(night, any, SortBy::kHours, 0));
+}
+BENCHMARK(BM_PlanCatalogueOnly)->Unit(benchmark::kMillisecond);
+
+// What `nocturo-url --plan --limit=0` computes: the night, then the list.
+void BM_NightAndWholeCatalogue(benchmark::State& state) {
+  for (auto _ : state) {
+    const Night night(kSite, kSpan, Twilight::kAstronomical, 30);
+    benchmark::DoNotOptimize(PlanCatalogue(night, {}, SortBy::kHours, 0));
+  }
+}
+BENCHMARK(BM_NightAndWholeCatalogue)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,244 @@
+#include "planner/plan_list.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace nocturo::planner {
+namespace {
+
+using catalog::Object;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+double Number(std::string_view text) {
+  double value = kNaN;
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return ec == std::errc() && end == text.data() + text.size() ? value : kNaN;
+}
+
+// "hh:mm:ss.s" or "+dd:mm:ss.s" (the build checked every position's form) to
+// degrees, hours times fifteen.
+double Sexagesimal(std::string_view text, double scale) {
+  const bool negative = !text.empty() && text.front() == '-';
+  if (!text.empty() && (text.front() == '-' || text.front() == '+')) text.remove_prefix(1);
+  double value = 0, unit = 1;
+  for (int k = 0; k < 3 && !text.empty(); ++k, unit /= 60) {
+    const size_t colon = std::min(text.find(':'), text.size());
+    value += Number(text.substr(0, colon)) * unit;
+    text.remove_prefix(std::min(colon + 1, text.size()));
+  }
+  return (negative ? -value : value) * scale;
+}
+
+Target Position(const Object& o) { return {Sexagesimal(o.Ra(), 15), Sexagesimal(o.Dec(), 1)}; }
+
+// V where the catalogue gives it, else B; NaN without either.
+double Magnitude(const Object& o) {
+  const double v = Number(o.VMagnitude());
+  return std::isnan(v) ? Number(o.BMagnitude()) : v;
+}
+
+bool SameLetters(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+struct Candidate {
+  Object object;
+  Visibility visibility;
+  double magnitude;  // NaN: none
+  double size;       // NaN: none
+};
+
+// Brightest first, objects without a magnitude last.
+bool Brighter(const Candidate& a, const Candidate& b) {
+  if (std::isnan(a.magnitude) != std::isnan(b.magnitude)) return std::isnan(b.magnitude);
+  return a.magnitude < b.magnitude;
+}
+
+bool Before(const Candidate& a, const Candidate& b, SortBy sort) {
+  const Visibility &va = a.visibility, &vb = b.visibility;
+  switch (sort) {
+    case SortBy::kHours: break;
+    case SortBy::kStart:
+      if (va.start.has_value() != vb.start.has_value()) return va.start.has_value();
+      if (va.start && *va.start != *vb.start) return *va.start < *vb.start;
+      break;
+    case SortBy::kTransit:
+      if (va.transit != vb.transit) return va.transit < vb.transit;
+      break;
+    case SortBy::kMagnitude:
+      if (Brighter(a, b) || Brighter(b, a)) return Brighter(a, b);
+      break;
+    case SortBy::kSize:
+      if (std::isnan(a.size) != std::isnan(b.size)) return std::isnan(b.size);
+      if (a.size != b.size && !std::isnan(a.size)) return a.size > b.size;
+      break;
+    case SortBy::kName:
+      if (a.object.Name() != b.object.Name()) return a.object.Name() < b.object.Name();
+      break;
+  }
+  if (va.hours_above != vb.hours_above) return va.hours_above > vb.hours_above;
+  if (Brighter(a, b) || Brighter(b, a)) return Brighter(a, b);
+  return a.object.Index() < b.object.Index();
+}
+
+std::string Cell(std::string_view s) {
+  if (s.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(s);
+  std::string q = "\"";
+  for (char c : s) q += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return q + "\"";
+}
+
+std::string Fixed2(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", value);
+  // No "-0.00" for a value that rounds to nothing.
+  if (std::string_view(text) == "-0.00") return "0.00";
+  return text;
+}
+
+std::string SizeText(const Object& o) {
+  if (o.MajorAxis().empty()) return "";
+  if (o.MinorAxis().empty()) return std::string(o.MajorAxis());
+  return std::string(o.MajorAxis()) + "x" + std::string(o.MinorAxis());
+}
+
+struct TypeGroup {
+  std::string_view word;
+  std::vector<std::string> codes;
+};
+
+const std::vector<TypeGroup>& Groups() {
+  static const std::vector<TypeGroup> groups = {
+      {"galaxies", {"G", "GPair", "GTrpl", "GGroup"}},
+      {"clusters", {"OCl", "GCl", "Cl+N", "*Ass"}},
+      {"nebulae", {"PN", "HII", "DrkN", "EmN", "Neb", "RfN", "SNR", "Cl+N"}},
+  };
+  return groups;
+}
+
+}  // namespace
+
+const char kPlanCsvHeader[] =
+    "object,name,type,constellation,magnitude,size,start,end,hours,transit,transit-altitude,"
+    "best,best-altitude,moon-distance";
+
+std::optional<std::vector<std::string>> TypeCodes(std::string_view word_or_code) {
+  for (const TypeGroup& g : Groups())
+    if (SameLetters(word_or_code, g.word)) return g.codes;
+  // The catalogue itself says which codes exist and how they read in words.
+  for (uint32_t i = 0; i < catalog::ObjectCount(); ++i) {
+    const Object o(i);
+    if (SameLetters(word_or_code, o.Type()) || SameLetters(word_or_code, o.TypeDescription()))
+      return std::vector<std::string>{std::string(o.Type())};
+  }
+  return std::nullopt;
+}
+
+PlannedObject PlanObject(const Night& night, catalog::Object object) {
+  PlannedObject p{object, {}};
+  if (object.HasPosition()) p.visibility = night.Plan(Position(object));
+  return p;
+}
+
+std::vector<PlannedObject> PlanCatalogue(const Night& night, const Filters& filters, SortBy sort,
+                                         size_t limit) {
+  if (night.Facts().darkness == NightFacts::Darkness::kNone) return {};
+  std::vector<Candidate> kept;
+  kept.reserve(catalog::ObjectCount());
+  for (uint32_t i = 0; i < catalog::ObjectCount(); ++i) {
+    // Each field the catalogue gives is found by walking its record, so
+    // each is read once.
+    const Object o(i);
+    const std::string_view type = o.Type();
+    if (type == "NonEx" || type == "Dup") continue;
+    const std::string_view ra = o.Ra(), dec = o.Dec();
+    if (ra.empty() || dec.empty()) continue;
+    if (!filters.types.empty() &&
+        std::find(filters.types.begin(), filters.types.end(), type) == filters.types.end())
+      continue;
+    if (!filters.constellations.empty()) {
+      const std::string_view constellation = o.Constellation();
+      if (std::none_of(filters.constellations.begin(), filters.constellations.end(),
+                       [&](const std::string& c) { return SameLetters(c, constellation); }))
+        continue;
+    }
+    double magnitude = kNaN, size = kNaN;
+    if (filters.brighter_than) {
+      magnitude = Magnitude(o);
+      if (!(magnitude <= *filters.brighter_than)) continue;
+    }
+    if (filters.larger_than_arcmin) {
+      size = Number(o.MajorAxis());
+      if (!(size >= *filters.larger_than_arcmin)) continue;
+    }
+
+    const Visibility v = night.Plan({Sexagesimal(ra, 15), Sexagesimal(dec, 1)});
+    if (filters.min_hours ? !(v.hours_above >= *filters.min_hours) : !(v.hours_above > 0))
+      continue;
+    if (filters.min_moon_distance_deg && !(v.moon_distance_deg >= *filters.min_moon_distance_deg))
+      continue;
+    // Ties go to the brightest, so the magnitude is needed for what is kept;
+    // the size only for its own order.
+    if (!filters.brighter_than) magnitude = Magnitude(o);
+    if (!filters.larger_than_arcmin && sort == SortBy::kSize) size = Number(o.MajorAxis());
+    kept.push_back({o, v, magnitude, size});
+  }
+  const auto before = [sort](const Candidate& a, const Candidate& b) { return Before(a, b, sort); };
+  const size_t n = limit == 0 ? kept.size() : std::min(limit, kept.size());
+  if (n == kept.size()) {
+    std::sort(kept.begin(), kept.end(), before);
+  } else {
+    std::partial_sort(kept.begin(), kept.begin() + n, kept.end(), before);
+  }
+  std::vector<PlannedObject> out;
+  out.reserve(n);
+  for (size_t i = 0; i < n; ++i) out.push_back({kept[i].object, kept[i].visibility});
+  return out;
+}
+
+std::string PlanCsvRow(const PlannedObject& p, const Zone& zone) {
+  const Object& o = p.object;
+  const Visibility& v = p.visibility;
+  const auto names = o.Names();
+  std::string_view name;
+  for (auto kind : {Object::NameKind::Messier, Object::NameKind::Common}) {
+    for (const auto& n : names)
+      if (n.kind == kind && name.empty()) name = n.text;
+  }
+  const std::string_view magnitude = o.VMagnitude().empty() ? o.BMagnitude() : o.VMagnitude();
+  const std::string cells[] = {
+      Cell(names.front().text),
+      Cell(name),
+      Cell(o.TypeDescription()),
+      Cell(o.Constellation()),
+      Cell(magnitude),
+      Cell(SizeText(o)),
+      v.start ? zone.Iso(*v.start) : "",
+      v.end ? zone.Iso(*v.end) : "",
+      Fixed2(v.hours_above),
+      zone.Iso(v.transit),
+      Fixed2(v.transit_altitude_deg),
+      zone.Iso(v.best),
+      Fixed2(v.best_altitude_deg),
+      Fixed2(v.moon_distance_deg),
+  };
+  std::string row = cells[0];
+  for (size_t i = 1; i < std::size(cells); ++i) row += ',' + cells[i];
+  return row;
+}
+
+std::string PlanCsv(const std::vector<PlannedObject>& rows, const Zone& zone) {
+  std::string out = std::string(kPlanCsvHeader) + "\n";
+  for (const PlannedObject& p : rows) out += PlanCsvRow(p, zone) + "\n";
+  return out;
+}
+
+}  // namespace nocturo::planner

@@ -1,0 +1,523 @@
+#include "planner/planner.h"
+
+#include <erfa.h>
+#include <erfam.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+namespace nocturo::planner {
+namespace {
+
+constexpr double kDay = 86400;
+constexpr double kUnixEpochJd = 2440587.5;
+constexpr double kDeg = ERFA_DD2R;
+// eraApco13 is the costly call (nutation, Earth's ephemeris). Between its
+// steps the Sun's direction is interpolated to well under a second of arc and
+// the Moon's to under half a minute (its parallax turns with the Earth).
+constexpr double kFrameStep = 3600;
+// Sun and Moon events are searched on this grid; extrema between samples
+// are refined, so an event is missed only when it lasts under a minute or so.
+constexpr double kScanStep = 600;
+// Nothing a zone produces is longer than a day and an hour; past this the
+// span is taken as a caller's mistake rather than planned slowly.
+constexpr double kLongestSpan = 3 * kDay;
+constexpr double kMoonRadiusKm = 1737.4;
+constexpr double kHorizonRefraction = 34.0 / 60 * kDeg;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// One eraApco13 frame and the Sun and Moon seen from the site at that moment.
+struct Frame {
+  UtcSeconds t = 0;
+  eraASTROM astrom{};
+  double sun[3]{};   // CIRS unit vector, apparent
+  double moon[3]{};  // CIRS unit vector, topocentric
+  double moon_au = 0;
+};
+
+// ERFA's two-part UTC: the day number and the fraction, so the fraction
+// keeps its precision.
+std::pair<double, double> UtcJd(UtcSeconds t) {
+  const double days = std::floor(t / kDay);
+  return {kUnixEpochJd + days, (t - days * kDay) / kDay};
+}
+
+std::pair<double, double> TtJd(UtcSeconds t) {
+  const auto [u1, u2] = UtcJd(t);
+  double tai1, tai2, tt1, tt2;
+  eraUtctai(u1, u2, &tai1, &tai2);
+  eraTaitt(tai1, tai2, &tt1, &tt2);
+  return {tt1, tt2};
+}
+
+void Unit(const double v[3], double out[3], double* length = nullptr) {
+  const double r = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+  for (int k = 0; k < 3; ++k) out[k] = v[k] / r;
+  if (length) *length = r;
+}
+
+struct Sample {
+  UtcSeconds t;
+  double f;
+};
+
+// f on a grid over [a, b], with each interior extremum of the samples
+// refined (golden section) and added, so that a short dip below a level
+// between two samples is still seen.
+template <class F>
+std::vector<Sample> Scan(const F& f, UtcSeconds a, UtcSeconds b) {
+  const int n = std::max(2, static_cast<int>(std::ceil((b - a) / kScanStep)));
+  std::vector<Sample> grid;
+  grid.reserve(n + 1);
+  for (int i = 0; i <= n; ++i) {
+    const UtcSeconds t = i == n ? b : a + (b - a) * i / n;
+    grid.push_back({t, f(t)});
+  }
+  std::vector<Sample> out;
+  out.reserve(grid.size() + 8);
+  out.push_back(grid[0]);
+  for (int i = 1; i < n; ++i) {
+    const double left = grid[i].f - grid[i - 1].f, right = grid[i + 1].f - grid[i].f;
+    if (left * right < 0) {
+      const double sign = left > 0 ? -1 : 1;  // minimise sign * f
+      const double g = 0.5 * (3 - std::sqrt(5.0));
+      double lo = grid[i - 1].t, hi = grid[i + 1].t;
+      double x1 = lo + g * (hi - lo), x2 = hi - g * (hi - lo);
+      double f1 = sign * f(x1), f2 = sign * f(x2);
+      for (int k = 0; k < 40; ++k) {
+        if (f1 < f2) {
+          hi = x2, x2 = x1, f2 = f1;
+          x1 = lo + g * (hi - lo), f1 = sign * f(x1);
+        } else {
+          lo = x1, x1 = x2, f1 = f2;
+          x2 = hi - g * (hi - lo), f2 = sign * f(x2);
+        }
+      }
+      const UtcSeconds te = (lo + hi) / 2;
+      const Sample extremum{te, f(te)};
+      // Keep the list in time order around the refined point.
+      if (te < grid[i].t) {
+        out.push_back(extremum);
+        out.push_back(grid[i]);
+      } else {
+        out.push_back(grid[i]);
+        out.push_back(extremum);
+      }
+      continue;
+    }
+    out.push_back(grid[i]);
+  }
+  out.push_back(grid[n]);
+  return out;
+}
+
+struct Crossing {
+  UtcSeconds t;
+  bool rising;  // from below the level to at or above it
+};
+
+template <class F>
+std::vector<Crossing> Crossings(const F& f, const std::vector<Sample>& samples, double level) {
+  std::vector<Crossing> out;
+  for (size_t i = 0; i + 1 < samples.size(); ++i) {
+    const bool above_a = samples[i].f >= level, above_b = samples[i + 1].f >= level;
+    if (above_a == above_b) continue;
+    double lo = samples[i].t, hi = samples[i + 1].t;
+    while (hi - lo > 0.01) {
+      const double mid = (lo + hi) / 2;
+      if ((f(mid) >= level) == above_a) lo = mid; else hi = mid;
+    }
+    out.push_back({(lo + hi) / 2, above_b});
+  }
+  return out;
+}
+
+struct Interval {
+  UtcSeconds begin, end;
+};
+
+// Where f stays below the level, from the samples and their crossings.
+std::vector<Interval> Below(const std::vector<Sample>& samples,
+                            const std::vector<Crossing>& crossings, double level) {
+  std::vector<Interval> out;
+  bool below = samples.front().f < level;
+  UtcSeconds from = samples.front().t;
+  for (const Crossing& c : crossings) {
+    if (below && c.rising) out.push_back({from, c.t});
+    if (!c.rising) from = c.t;
+    below = !c.rising;
+  }
+  if (below) out.push_back({from, samples.back().t});
+  return out;
+}
+
+}  // namespace
+
+double SunLimitDeg(Twilight t) {
+  switch (t) {
+    case Twilight::kAstronomical: return -18;
+    case Twilight::kNautical: return -12;
+    case Twilight::kCivil: return -6;
+  }
+  return -18;
+}
+
+struct Night::Impl {
+  Site site;
+  double min_altitude_deg = 0;
+  NightFacts facts;
+  bool valid = false;
+  std::vector<Frame> frames;
+  double era_rate = 0;  // radians of Earth rotation angle per UTC second
+  double threshold_rad = 0;  // unrefracted altitude seen at the minimum altitude
+  size_t mid_frame = 0;
+
+  const Frame& Nearest(UtcSeconds t) const {
+    const double step = (frames.back().t - frames.front().t) / (frames.size() - 1);
+    const double k = std::round((t - frames.front().t) / step);
+    return frames[static_cast<size_t>(std::clamp(k, 0.0, double(frames.size() - 1)))];
+  }
+
+  // The frame of the nearest step, turned to the moment t. Earth rotation
+  // angle is linear in UT1 (= UTC here), so only eral needs to move; the
+  // other fields eraAtioq reads (site, polar motion, refraction, diurnal
+  // aberration) are the site's constants.
+  eraASTROM At(UtcSeconds t, bool refraction) const {
+    const Frame& f = Nearest(t);
+    eraASTROM a = f.astrom;
+    a.eral = eraAnp(f.astrom.eral + era_rate * (t - f.t));
+    if (!refraction) a.refa = a.refb = 0;
+    return a;
+  }
+
+  // The Sun's or the Moon's CIRS direction at t, interpolated between steps.
+  void Direction(double (Frame::*v)[3], UtcSeconds t, double out[3], double* moon_au = nullptr) const {
+    const double t0 = frames.front().t;
+    const double step = (frames.back().t - t0) / (frames.size() - 1);
+    const double x = std::clamp((t - t0) / step, 0.0, double(frames.size() - 1));
+    const size_t i = std::min(static_cast<size_t>(x), frames.size() - 2);
+    const double w = x - i;
+    const double* a = frames[i].*v;
+    const double* b = frames[i + 1].*v;
+    const double p[3] = {a[0] + w * (b[0] - a[0]), a[1] + w * (b[1] - a[1]),
+                         a[2] + w * (b[2] - a[2])};
+    Unit(p, out);
+    if (moon_au) *moon_au = frames[i].moon_au + w * (frames[i + 1].moon_au - frames[i].moon_au);
+  }
+
+  // Altitude in radians of CIRS (ri, di) at t, as eraAtioq observes it.
+  double Altitude(double ri, double di, UtcSeconds t, bool refraction) const {
+    eraASTROM a = At(t, refraction);
+    double aob, zob, hob, dob, rob;
+    eraAtioq(ri, di, &a, &aob, &zob, &hob, &dob, &rob);
+    return ERFA_DPI / 2 - zob;
+  }
+
+  double VectorAltitude(const double v[3], UtcSeconds t) const {
+    double ri, di;
+    eraC2s(const_cast<double*>(v), &ri, &di);
+    return Altitude(ri, di, t, false);
+  }
+
+  double SunAltitude(UtcSeconds t) const {
+    double v[3];
+    Direction(&Frame::sun, t, v);
+    return VectorAltitude(v, t);
+  }
+
+  double MoonAltitude(UtcSeconds t) const {
+    double v[3];
+    Direction(&Frame::moon, t, v);
+    return VectorAltitude(v, t);
+  }
+
+  // The Moon's upper limb against the almanac horizon: zero at rise and set.
+  double MoonLimb(UtcSeconds t) const {
+    double v[3], au;
+    Direction(&Frame::moon, t, v, &au);
+    const double semidiameter = std::asin(kMoonRadiusKm * 1e3 / (au * ERFA_DAU));
+    return VectorAltitude(v, t) + kHorizonRefraction + semidiameter;
+  }
+
+  bool Prepare(const Span& span);
+  void FindDarkness(double limit_rad);
+  void FindMoonEvents();
+  double Illumination(UtcSeconds t) const;
+  double FindThreshold() const;
+};
+
+bool Night::Impl::Prepare(const Span& span) {
+  const double length = span.end - span.begin;
+  if (!std::isfinite(site.latitude_deg) || !std::isfinite(site.longitude_deg) ||
+      !std::isfinite(site.height_m) || std::abs(site.latitude_deg) > 90 ||
+      std::abs(site.longitude_deg) > 360 || std::abs(site.height_m) > 100e3 ||
+      !std::isfinite(min_altitude_deg) || !std::isfinite(length) || !(length > 0) ||
+      length > kLongestSpan)
+    return false;
+
+  const double pressure_hpa = 1013.25 * std::exp(-site.height_m / 8500);
+  const int n = std::max(1, static_cast<int>(std::ceil(length / kFrameStep)));
+  frames.resize(n + 1);
+  for (int i = 0; i <= n; ++i) {
+    Frame& f = frames[i];
+    f.t = i == n ? span.end : span.begin + length * i / n;
+    const auto [u1, u2] = UtcJd(f.t);
+    double eo;
+    // Status +1 ("dubious year", past the leap-second table) is expected.
+    if (eraApco13(u1, u2, 0, site.longitude_deg * kDeg, site.latitude_deg * kDeg, site.height_m,
+                  0, 0, pressure_hpa, 10, 0.5, 0.55, &f.astrom, &eo) < 0)
+      return false;
+    const auto [tt1, tt2] = TtJd(f.t);
+    double helio[2][3], bary[2][3], moon[2][3];
+    eraEpv00(tt1, tt2, helio, bary);
+    eraMoon98(tt1, tt2, moon);
+
+    // The Sun seen from the site: its barycentric place less the site's,
+    // then aberration and the frame rotation, as eraAtciqz does for a star.
+    double sun[3], sun_unit[3], sun_au, aberrated[3];
+    for (int k = 0; k < 3; ++k) sun[k] = bary[0][k] - helio[0][k] - f.astrom.eb[k];
+    Unit(sun, sun_unit, &sun_au);
+    eraAb(sun_unit, f.astrom.v, sun_au, f.astrom.bm1, aberrated);
+    eraRxp(f.astrom.bpn, aberrated, f.sun);
+
+    // The Moon from the site: geocentric less the site's geocentric place.
+    // Aberration and light time nearly cancel for the Moon (it shares the
+    // Earth's orbital motion), so it is left geometric.
+    double topo[3], topo_unit[3];
+    for (int k = 0; k < 3; ++k) topo[k] = moon[0][k] - (f.astrom.eb[k] - bary[0][k]);
+    Unit(topo, topo_unit, &f.moon_au);
+    eraRxp(f.astrom.bpn, topo_unit, f.moon);
+  }
+  const auto [u1, u2] = UtcJd(span.begin);
+  era_rate = eraAnpm(eraEra00(u1, u2 + 1.0 / 24) - eraEra00(u1, u2)) / 3600;
+  return true;
+}
+
+void Night::Impl::FindDarkness(double limit_rad) {
+  const Span& span = facts.span;
+  const auto sun = [this](UtcSeconds t) { return SunAltitude(t); };
+  const std::vector<Sample> samples = Scan(sun, span.begin, span.end);
+  const std::vector<Crossing> dark_edges = Crossings(sun, samples, limit_rad);
+  const std::vector<Interval> dark = Below(samples, dark_edges, limit_rad);
+
+  const std::vector<Crossing> horizon = Crossings(sun, samples, 0.0);
+  for (const Crossing& c : horizon)
+    if (!c.rising) { facts.sunset = c.t; break; }
+  for (auto c = horizon.rbegin(); c != horizon.rend(); ++c)
+    if (c->rising && (!facts.sunset || c->t > *facts.sunset)) { facts.sunrise = c->t; break; }
+
+  if (dark.empty()) {
+    facts.darkness = NightFacts::Darkness::kNone;
+    // The Sun's lowest moment stands in for the middle of a darkness.
+    const auto lowest = std::min_element(samples.begin(), samples.end(),
+                                         [](const Sample& a, const Sample& b) { return a.f < b.f; });
+    facts.dusk = facts.dawn = lowest->t;
+    return;
+  }
+  const Interval longest = *std::max_element(dark.begin(), dark.end(), [](auto& a, auto& b) {
+    return a.end - a.begin < b.end - b.begin;
+  });
+  facts.dusk = longest.begin;
+  facts.dawn = longest.end;
+  facts.darkness = longest.begin == span.begin && longest.end == span.end
+                       ? NightFacts::Darkness::kAllDay
+                       : NightFacts::Darkness::kNormal;
+}
+
+void Night::Impl::FindMoonEvents() {
+  const auto limb = [this](UtcSeconds t) { return MoonLimb(t); };
+  const std::vector<Sample> samples = Scan(limb, facts.dusk, facts.dawn);
+  for (const Crossing& c : Crossings(limb, samples, 0.0)) {
+    if (c.rising && !facts.moon_rise) facts.moon_rise = c.t;
+    if (!c.rising && !facts.moon_set) facts.moon_set = c.t;
+  }
+}
+
+// Geocentric, as almanacs give it: half of one plus the cosine of the
+// Sun-Moon-Earth angle.
+double Night::Impl::Illumination(UtcSeconds t) const {
+  const auto [tt1, tt2] = TtJd(t);
+  double helio[2][3], bary[2][3], moon[2][3];
+  eraEpv00(tt1, tt2, helio, bary);
+  eraMoon98(tt1, tt2, moon);
+  double to_earth[3], to_sun[3];
+  for (int k = 0; k < 3; ++k) {
+    to_earth[k] = -moon[0][k];
+    to_sun[k] = -helio[0][k] - moon[0][k];
+  }
+  return 50 * (1 + std::cos(eraSepp(to_earth, to_sun)));
+}
+
+// The unrefracted altitude that eraAtioq's refraction lifts to the minimum
+// altitude; refraction depends on altitude alone at one site, so this is one
+// number for the night.
+double Night::Impl::FindThreshold() const {
+  const Frame& f = frames[mid_frame];
+  const auto observed = [&](double el) {
+    double ha, dec;
+    // eraApco13 leaves astrom.phi unset; the sine and cosine are there.
+    eraAe2hd(0, el, std::atan2(f.astrom.sphi, f.astrom.cphi), &ha, &dec);
+    return Altitude(eraAnp(f.astrom.eral - ha), dec, f.t, true);
+  };
+  const double target = min_altitude_deg * kDeg;
+  double lo = target - 5 * kDeg, hi = target + 0.1 * kDeg;
+  for (int k = 0; k < 60; ++k) {
+    const double mid = (lo + hi) / 2;
+    (observed(mid) < target ? lo : hi) = mid;
+  }
+  return (lo + hi) / 2;
+}
+
+Night::Night(const Site& site, const Span& span, Twilight twilight, double min_altitude_deg)
+    : impl_(new Impl) {
+  Impl& m = *impl_;
+  m.site = site;
+  m.min_altitude_deg = min_altitude_deg;
+  m.facts.span = span;
+  m.facts.darkness = NightFacts::Darkness::kNone;
+  m.facts.dusk = m.facts.dawn = std::isfinite(span.begin) ? span.begin : 0;
+  m.valid = m.Prepare(span);
+  if (!m.valid) {
+    m.frames.clear();
+    return;
+  }
+  m.FindDarkness(SunLimitDeg(twilight) * kDeg);
+  const UtcSeconds middle = m.facts.Middle();
+  m.mid_frame = static_cast<size_t>(&m.Nearest(middle) - m.frames.data());
+  m.threshold_rad = m.FindThreshold();
+  m.facts.moon_illumination_percent = m.Illumination(middle);
+  if (m.facts.darkness != NightFacts::Darkness::kNone) m.FindMoonEvents();
+}
+
+Night::~Night() { delete impl_; }
+Night::Night(Night&& other) noexcept : impl_(std::exchange(other.impl_, nullptr)) {}
+Night& Night::operator=(Night&& other) noexcept {
+  if (this != &other) {
+    delete impl_;
+    impl_ = std::exchange(other.impl_, nullptr);
+  }
+  return *this;
+}
+
+const NightFacts& Night::Facts() const { return impl_->facts; }
+const Site& Night::GetSite() const { return impl_->site; }
+double Night::MinAltitudeDeg() const { return impl_->min_altitude_deg; }
+
+Visibility Night::Plan(const Target& target) const {
+  const Impl& m = *impl_;
+  Visibility v;
+  if (!m.valid || m.facts.darkness == NightFacts::Darkness::kNone ||
+      !std::isfinite(target.ra_deg) || !std::isfinite(target.dec_deg))
+    return v;
+  const UtcSeconds dusk = m.facts.dusk, dawn = m.facts.dawn, middle = m.facts.Middle();
+  const Frame& mid_frame = m.frames[m.mid_frame];
+
+  // The object's CIRS place barely moves in a night (annual aberration and
+  // precession: about a second of arc), so one eraAtciqz serves throughout.
+  double ri, di;
+  eraASTROM astrom = mid_frame.astrom;
+  eraAtciqz(target.ra_deg * kDeg, target.dec_deg * kDeg, &astrom, &ri, &di);
+
+  // The hour angle is eral - ri: the rotation eraAtioq starts with. It grows
+  // at the rate of the Earth rotation angle, so culminations come once per
+  // sidereal day.
+  const double period = 2 * ERFA_DPI / m.era_rate;
+  const double hour_angle_mid =
+      eraAnpm(mid_frame.astrom.eral + m.era_rate * (middle - mid_frame.t) - ri);
+  const UtcSeconds transit = middle - hour_angle_mid / m.era_rate;
+  const double upper = m.Altitude(ri, di, transit, true);
+  v.transit = transit;
+  v.transit_altitude_deg = upper / kDeg;
+
+  // Observed altitude falls with |hour angle| on both sides of the meridian
+  // (refraction keeps the order), so the time above is |H| <= H0 around each
+  // culmination, H0 where the unrefracted altitude meets the threshold.
+  const double sphi = mid_frame.astrom.sphi, cphi = mid_frame.astrom.cphi;
+  const double sdec = std::sin(di), cdec = std::cos(di);
+  const double c = (std::sin(m.threshold_rad) - sphi * sdec) / (cphi * cdec);
+  double half_width;  // seconds either side of a culmination; < 0: never above
+  if (upper < m.min_altitude_deg * kDeg || !(c < 1)) {
+    half_width = -1;  // also a site at a pole (0 / 0) whose object is low
+  } else if (c <= -1) {
+    half_width = period;  // circumpolar above the minimum
+  } else {
+    half_width = std::acos(c) / m.era_rate;
+  }
+
+  // A span of at most three days holds at most five culminations.
+  std::array<Interval, 8> above;
+  size_t pieces = 0;
+  if (half_width >= period / 2) {
+    above[pieces++] = {dusk, dawn};
+  } else if (half_width >= 0) {
+    const long first = static_cast<long>(std::floor((dusk - transit) / period)) - 1;
+    const long last = static_cast<long>(std::ceil((dawn - transit) / period)) + 1;
+    for (long k = first; k <= last && pieces < above.size(); ++k) {
+      const UtcSeconds culmination = transit + k * period;
+      const Interval i{std::max(dusk, culmination - half_width),
+                       std::min(dawn, culmination + half_width)};
+      if (i.end > i.begin) above[pieces++] = i;
+    }
+  }
+  double seconds = 0;
+  for (size_t i = 0; i < pieces; ++i) seconds += above[i].end - above[i].begin;
+  v.hours_above = seconds / 3600;
+  UtcSeconds moon_time = middle;
+  if (pieces > 0) {
+    v.start = above[0].begin;
+    v.end = above[pieces - 1].end;
+    // The middle of the time above, counted through any dip below it.
+    double left = seconds / 2;
+    for (size_t i = 0; i < pieces; ++i) {
+      if (above[i].end - above[i].begin >= left) {
+        moon_time = above[i].begin + left;
+        break;
+      }
+      left -= above[i].end - above[i].begin;
+    }
+  }
+
+  // Best: the culmination inside darkness nearest its middle, else whichever
+  // end of darkness lies nearer the meridian (the larger cos H is higher).
+  const double k_mid = std::round((middle - transit) / period);
+  UtcSeconds best = transit + k_mid * period;
+  if (best < dusk || best > dawn) {
+    best = std::cos(m.era_rate * (dusk - transit)) >= std::cos(m.era_rate * (dawn - transit))
+               ? dusk
+               : dawn;
+    v.best_altitude_deg = m.Altitude(ri, di, best, true) / kDeg;
+  } else {
+    v.best_altitude_deg = (k_mid == 0 ? upper : m.Altitude(ri, di, best, true)) / kDeg;
+  }
+  v.best = best;
+
+  double object[3], moon[3];
+  eraS2c(ri, di, object);
+  m.Direction(&Frame::moon, moon_time, moon);
+  v.moon_distance_deg = eraSepp(object, moon) / kDeg;
+  return v;
+}
+
+double Night::ObservedAltitudeDeg(const Target& target, UtcSeconds t) const {
+  const Impl& m = *impl_;
+  if (!m.valid || !std::isfinite(t)) return kNaN;
+  eraASTROM astrom = m.Nearest(t).astrom;
+  double ri, di;
+  eraAtciqz(target.ra_deg * kDeg, target.dec_deg * kDeg, &astrom, &ri, &di);
+  return m.Altitude(ri, di, t, true) / kDeg;
+}
+
+double Night::SunAltitudeDeg(UtcSeconds t) const {
+  if (!impl_->valid || !std::isfinite(t)) return kNaN;
+  return impl_->SunAltitude(t) / kDeg;
+}
+
+double Night::MoonAltitudeDeg(UtcSeconds t) const {
+  if (!impl_->valid || !std::isfinite(t)) return kNaN;
+  return impl_->MoonAltitude(t) / kDeg;
+}
+
+}  // namespace nocturo::planner
