@@ -21,6 +21,7 @@
 #include "shell/services.h"
 #include "form_settings.h"
 #include "look_up.h"
+#include "settings/ini_file.h"
 #include "night_vision.h"
 #include "camera_framing.h"
 #include "paste_position.h"
@@ -156,7 +157,10 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
 // Each feature gets the pieces it touches; new ones are installed here.
 void TForm1::InstallFeatures() {
   InstallCopyAddress(Button1, Panel1, parts_.run_with);
-  InstallLookUp(this, ed_Target, parts_.fill_position);
+  InstallLookUp(this, ed_Target, parts_.fill_position, [] {
+    nocturo::TIniFile ini(SettingsPath());
+    return ReadRememberedSite(ini);
+  });
   InstallPastePosition({.window = this,
                         .main_screen = Panel1,
                         .fields = {ed_Target, ed_Hr, ed_RaMin, ed_RaSec, ed_Deg, ed_DecMin,
