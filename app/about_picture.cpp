@@ -9,6 +9,8 @@
 
 #include <jpeglib.h>
 
+#include "night_vision.h"
+
 namespace {
 
 // libjpeg's own error handler ends the process; ours returns to the caller.
@@ -60,5 +62,7 @@ void ShowAboutPicture(QLabel* image) {
   const QByteArray bytes = file.readAll();
   const QImage picture =
       DecodeJpeg(reinterpret_cast<const unsigned char*>(bytes.constData()), bytes.size());
-  if (!picture.isNull()) image->setPixmap(QPixmap::fromImage(picture));
+  if (!picture.isNull()) {
+    image->setPixmap(QPixmap::fromImage(NightVision() ? InNightColours(picture) : picture));
+  }
 }

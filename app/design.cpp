@@ -1,6 +1,7 @@
 #include "design.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
@@ -32,6 +33,22 @@ int AccessKeyIndex(const QString& caption) {
   }
   return -1;
 }
+
+// Sizes an auto-sized label to its text when it is first shown: a hidden
+// screen's labels then load their fonts only if the user opens that screen.
+class SizeToTextWhenShown : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show) {
+      auto* label = static_cast<QLabel*>(watched);
+      label->removeEventFilter(this);
+      const QFontMetrics m(label->font());
+      label->resize(m.horizontalAdvance(label->text()) + 2, m.height());
+    }
+    return false;
+  }
+};
 
 }  // namespace
 
@@ -82,15 +99,13 @@ void ApplyDesign(QMainWindow* window) {
     if (w->testAttribute(Qt::WA_SetFont)) w->setFont(AtPixelHeight(w->font()));
   }
   // Auto-sized labels follow their text on one line.
+  auto* sizer = new SizeToTextWhenShown(window);
   for (QLabel* label : window->findChildren<QLabel*>()) {
-    if (!label->property("autoSize").toBool()) continue;
-    const QFontMetrics m(label->font());
-    label->resize(m.horizontalAdvance(label->text()) + 2, m.height());
+    if (label->property("autoSize").toBool()) label->installEventFilter(sizer);
   }
   if (auto* rule = window->findChild<QWidget*>("Splitter1")) {
-    QPalette p = rule->palette();
-    p.setColor(QPalette::Window, p.color(QPalette::ToolTipText));
-    rule->setPalette(p);
+    // A role, not a colour, so that the rule follows a palette switched later.
+    rule->setBackgroundRole(QPalette::ToolTipText);
     rule->setAutoFillBackground(true);
   }
   AssignMenuAccessKeys(window->menuBar());

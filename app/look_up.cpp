@@ -16,8 +16,11 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <ctime>
+#include <memory>
 
 #include "catalog/catalog.h"
+#include "look_up_line.h"
 
 namespace {
 
@@ -59,7 +62,8 @@ QStringListModel* Names() {
 }
 
 void OpenLookUpDialog(QWidget* owner, const QString& start,
-                      const std::function<void(const PositionTexts&)>& fill) {
+                      const std::function<void(const PositionTexts&)>& fill,
+                      const std::function<std::optional<RememberedSite>()>& site) {
   auto* dialog = new QDialog(owner);
   dialog->setObjectName("LookUpDialog");
   dialog->setWindowTitle("Look Up Position");
@@ -75,6 +79,27 @@ void OpenLookUpDialog(QWidget* owner, const QString& start,
   completer->setMaxVisibleItems(12);
   name->setCompleter(completer);
 
+  // What the name stands for, as it is typed; tonight's part is prepared once
+  // per opening, so a key press only resolves a name.
+  auto* found_line = new QLabel(dialog);
+  found_line->setObjectName("LookUpFound");
+  found_line->setWordWrap(true);
+  found_line->setTextFormat(Qt::PlainText);
+  found_line->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  auto line = std::make_shared<const LookUpLine>(site ? site() : std::nullopt,
+                                                 static_cast<double>(std::time(nullptr)));
+  // Room for three lines from the start, so the dialog keeps still while
+  // typing; a longer text makes it taller rather than being cut.
+  found_line->setMinimumHeight(3 * found_line->fontMetrics().lineSpacing());
+  const auto describe = [dialog, found_line, line](const QString& text) {
+    found_line->setText(QString::fromStdString(line->Describe(text.toStdString())));
+    found_line->setAccessibleDescription(found_line->text());
+    if (!dialog->layout()) return;
+    const int needed = dialog->layout()->totalHeightForWidth(dialog->width());
+    if (needed > dialog->height()) dialog->resize(dialog->width(), needed);
+  };
+  describe(start);
+
   auto* problem = new QLabel(dialog);
   problem->setObjectName("LookUpProblem");
   problem->setWordWrap(true);
@@ -89,6 +114,7 @@ void OpenLookUpDialog(QWidget* owner, const QString& start,
   form->addRow(label, name);
   auto* layout = new QVBoxLayout(dialog);
   layout->addLayout(form);
+  layout->addWidget(found_line);
   layout->addWidget(problem);
   layout->addWidget(buttons);
   dialog->setMinimumWidth(380);
@@ -98,6 +124,11 @@ void OpenLookUpDialog(QWidget* owner, const QString& start,
   QObject::connect(completer->popup(), &QAbstractItemView::clicked, dialog, [buttons] {
     QMetaObject::invokeMethod(buttons->button(QDialogButtonBox::Ok), &QAbstractButton::click,
                               Qt::QueuedConnection);
+  });
+  QObject::connect(name, &QLineEdit::textChanged, dialog, [=](const QString& text) {
+    problem->hide();  // said again by the line, for the name as it now stands
+    found_line->show();
+    describe(text);
   });
   QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
   // Without a window manager nothing hands the keyboard back to the window,
@@ -114,6 +145,7 @@ void OpenLookUpDialog(QWidget* owner, const QString& start,
     QString text = QString::fromStdString(found.problem);
     text[0] = text[0].toUpper();
     problem->setText(text);
+    found_line->hide();
     problem->show();
     dialog->adjustSize();
     name->setFocus();
@@ -127,14 +159,15 @@ void OpenLookUpDialog(QWidget* owner, const QString& start,
 bool LookUpNamesBuilt() { return g_names != nullptr; }
 
 void InstallLookUp(QWidget* owner, QLineEdit* target,
-                   std::function<void(const PositionTexts&)> fill) {
+                   std::function<void(const PositionTexts&)> fill,
+                   std::function<std::optional<RememberedSite>()> site) {
   auto* look_up = new QAction("Look Up Position...", owner);
   look_up->setObjectName("LookUpPosition");
   look_up->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
   look_up->setShortcutContext(Qt::WindowShortcut);
   owner->addAction(look_up);
-  QObject::connect(look_up, &QAction::triggered, owner, [owner, target, fill] {
-    OpenLookUpDialog(owner, target->text(), fill);
+  QObject::connect(look_up, &QAction::triggered, owner, [owner, target, fill, site] {
+    OpenLookUpDialog(owner, target->text(), fill, site);
   });
 
   target->setToolTip("Ctrl+L looks a name up in the built-in catalogue and fills in the position");

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 
+#include "night_vision.h"
+
 namespace {
 
 constexpr int kFieldWidth = 440;
@@ -43,8 +45,8 @@ void ShowOpenFailure(const nocturo::OpenResult& result, const std::string& text,
 
   auto* icon = new QLabel(&box);
   const int icon_size = box.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &box);
-  icon->setPixmap(box.style()->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, &box)
-                      .pixmap(icon_size, icon_size));
+  icon->setPixmap(ForTheEyes(box.style()->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, &box)
+                                 .pixmap(icon_size, icon_size)));
   icon->setAlignment(Qt::AlignTop);
 
   auto* reason = new QLabel(QString::fromStdString(nocturo::OpenFailureReason(result)), &box);

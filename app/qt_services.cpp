@@ -2,6 +2,7 @@
 
 #include <QMessageBox>
 
+#include "night_vision.h"
 #include "open_failure_box.h"
 
 void QtDesktopServices::ShowErrorBox(const char* caption, const std::string& text) {
@@ -11,6 +12,7 @@ void QtDesktopServices::ShowErrorBox(const char* caption, const std::string& tex
   QMessageBox box(QMessageBox::Critical, QString::fromUtf8(caption), shown, QMessageBox::Ok,
                   owner_());
   box.setWindowModality(Qt::WindowModal);
+  if (NightVision()) box.setIconPixmap(ForTheEyes(box.iconPixmap()));
   // Screen readers speak the caption and read the message.
   box.setAccessibleName(QString::fromUtf8(caption));
   box.setAccessibleDescription(shown);

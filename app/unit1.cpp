@@ -21,6 +21,8 @@
 #include "shell/services.h"
 #include "form_settings.h"
 #include "look_up.h"
+#include "settings/ini_file.h"
+#include "night_vision.h"
 #include "camera_framing.h"
 #include "paste_position.h"
 #include "plan_night.h"
@@ -156,7 +158,10 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
 // Each feature gets the pieces it touches; new ones are installed here.
 void TForm1::InstallFeatures() {
   InstallCopyAddress(Button1, Panel1, parts_.run_with);
-  InstallLookUp(this, ed_Target, parts_.fill_position);
+  InstallLookUp(this, ed_Target, parts_.fill_position, [] {
+    nocturo::TIniFile ini(SettingsPath());
+    return ReadRememberedSite(ini);
+  });
   InstallPastePosition({.window = this,
                         .main_screen = Panel1,
                         .fields = {ed_Target, ed_Hr, ed_RaMin, ed_RaSec, ed_Deg, ed_DecMin,
@@ -175,6 +180,10 @@ void TForm1::InstallFeatures() {
                         .save_with = parts_.save_with},
                        SettingsPath());
   InstallPlanNight(parts_);
+  InstallNightVision(parts_);
+  connect(NightVisionChanges(), &NightVisionNotice::Switched, this, [this] {
+    if (!Image1->pixmap().isNull()) ShowAboutPicture(Image1);
+  });
 }
 
 void ArrangeScreens() {

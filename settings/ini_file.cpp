@@ -3,8 +3,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -154,12 +152,19 @@ TIniFile::TIniFile(std::string path) : path_(std::move(path)) {}
 void TIniFile::Load() {
   loaded_ = true;
   lines_.clear();
-  std::ifstream in(path_, std::ios::binary);
-  exists_ = static_cast<bool>(in);
+  // Plain reads: a stream would build the C++ locale on the window's start-up path.
+  const int fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+  exists_ = fd >= 0;
   if (!exists_) return;
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  std::string text = buffer.str();
+  std::string text;
+  char chunk[16384];
+  for (;;) {
+    const ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // as a stream would, an error ends what is read
+    text.append(chunk, static_cast<size_t>(n));
+  }
+  close(fd);
   // Some Windows editors save a byte-order mark, which would hide the first section line.
   constexpr std::string_view kBom = "\xEF\xBB\xBF";
   bom_ = text.compare(0, kBom.size(), kBom) == 0;

@@ -10,6 +10,7 @@
 #include <map>
 
 #include "app/form_settings.h"
+#include "app/night_vision.h"
 #include "app/unit1.h"
 
 namespace {
@@ -91,22 +92,30 @@ const Placed kDesign[] = {
     {"Button2", "Panel2", 54, 216, 201, 25},
 };
 
-class WindowGeometry : public ::testing::Test {
+// In the designed palette and in night vision (the parameter).
+class WindowGeometry : public ::testing::TestWithParam<bool> {
  public:
   void SetUp() override {
     std::remove(SettingsPath().c_str());
     new TForm1;
+    SetNightVision(GetParam());
     Form1->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Form1));
   }
   void TearDown() override {
+    SetNightVision(false);
     delete Form1;
     Form1 = nullptr;
     std::remove(SettingsPath().c_str());
   }
 };
 
-TEST_F(WindowGeometry, TheClientAreaBelowTheMenuBarIs350By282) {
+INSTANTIATE_TEST_SUITE_P(BothPalettes, WindowGeometry, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "NightVision" : "Designed";
+                         });
+
+TEST_P(WindowGeometry, TheClientAreaBelowTheMenuBarIs350By282) {
   QWidget* client = Form1->centralWidget();
   const QRect bar = Form1->menuBar()->geometry();
   EXPECT_EQ(bar.topLeft(), QPoint(0, 0));
@@ -116,7 +125,7 @@ TEST_F(WindowGeometry, TheClientAreaBelowTheMenuBarIs350By282) {
   EXPECT_TRUE(Form1->rect().contains(client->geometry())) << "the last rows are cut off";
 }
 
-TEST_F(WindowGeometry, EveryControlSitsWhereTheDesignPutsIt) {
+TEST_P(WindowGeometry, EveryControlSitsWhereTheDesignPutsIt) {
   std::map<std::string, QPoint> origin;  // typed positions, relative to the client area
   QWidget* client = Form1->centralWidget();
   for (const Placed& p : kDesign) {

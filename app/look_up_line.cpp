@@ -1,0 +1,142 @@
+#include "look_up_line.h"
+
+#include <charconv>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+
+#include "catalog/catalog.h"
+#include "planner/plan_list.h"
+#include "settings/ini_file.h"
+
+namespace {
+
+using nocturo::catalog::Object;
+using nocturo::catalog::Resolution;
+
+constexpr char kSection[] = "plan";
+constexpr char kDot[] = " \u00b7 ";
+
+std::string_view Trim(std::string_view t) {
+  while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
+  while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
+  return t;
+}
+
+// A decimal with a point, as the [plan] section writes numbers; no exponent.
+std::optional<double> Number(std::string_view text, double low, double high) {
+  text = Trim(text);
+  const bool minus = !text.empty() && text.front() == '-';
+  if (!text.empty() && (text.front() == '-' || text.front() == '+')) text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  double value = 0;
+  const auto [end, ec] =
+      std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+  if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
+    return std::nullopt;
+  if (minus) value = -value;
+  if (value < low || value > high) return std::nullopt;
+  return value;
+}
+
+bool SameWord(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+// One decimal, as a reader wants it ("8.36" reads "8.4"); the text as it
+// stands when it is not a number.
+std::string OneDecimal(std::string_view text) {
+  double value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::string(text);
+  char out[32];
+  std::snprintf(out, sizeof out, "%.1f", value);
+  return out;
+}
+
+std::string Found(const Object& o) {
+  const auto names = o.Names();
+  std::string line(names.front().text);
+  std::string also;
+  for (auto kind : {Object::NameKind::Messier, Object::NameKind::Common}) {
+    for (const auto& n : names) {
+      if (n.kind != kind) continue;
+      also += (also.empty() ? "" : ", ") + std::string(n.text);
+      break;  // the first of each kind is enough for one line
+    }
+  }
+  if (!also.empty()) line += kDot + also;
+  line += kDot + std::string(o.TypeDescription());
+  if (!o.Constellation().empty()) line += " in " + std::string(o.Constellation());
+  const std::string_view magnitude = o.VMagnitude().empty() ? o.BMagnitude() : o.VMagnitude();
+  if (!magnitude.empty()) line += kDot + std::string("mag ") + OneDecimal(magnitude);
+  if (!o.MajorAxis().empty()) {
+    line += kDot + OneDecimal(o.MajorAxis()) + "\u2032";
+    if (!o.MinorAxis().empty()) line += " \u00d7 " + OneDecimal(o.MinorAxis()) + "\u2032";
+  }
+  return line;
+}
+
+std::string Degrees(double value) {
+  char out[32];
+  std::snprintf(out, sizeof out, "%g\u00b0", value);
+  return out;
+}
+
+}  // namespace
+
+std::optional<RememberedSite> ReadRememberedSite(nocturo::TIniFile& ini) {
+  const auto read = [&ini](const char* key) { return ini.ReadString(kSection, key, ""); };
+  const auto latitude = Number(read("latitude"), -90, 90);
+  const auto longitude = Number(read("longitude"), -180, 180);
+  if (!latitude || !longitude) return std::nullopt;
+  RememberedSite s{{*latitude, *longitude, 0}, nocturo::planner::Zone::System()};
+  if (const auto height = Number(read("height"), -500, 9000)) s.site.height_m = *height;
+  if (auto zone = nocturo::planner::Zone::Load(Trim(read("zone")))) s.zone = *zone;
+  const std::string twilight(Trim(read("twilight")));
+  if (SameWord(twilight, "nautical")) s.twilight = nocturo::planner::Twilight::kNautical;
+  if (SameWord(twilight, "civil")) s.twilight = nocturo::planner::Twilight::kCivil;
+  if (const auto altitude = Number(read("min_altitude"), 0, 89.9)) s.min_altitude_deg = *altitude;
+  return s;
+}
+
+struct LookUpLine::Tonight {
+  nocturo::planner::Zone zone;
+  nocturo::planner::Night night;
+};
+
+LookUpLine::LookUpLine(const std::optional<RememberedSite>& site, nocturo::planner::UtcSeconds now) {
+  if (!site) return;
+  const auto span = site->zone.NightSpan(site->zone.CurrentNight(now));
+  tonight_.reset(new Tonight{site->zone, nocturo::planner::Night(site->site, span, site->twilight,
+                                                                 site->min_altitude_deg)});
+}
+
+LookUpLine::~LookUpLine() = default;
+
+std::string LookUpLine::Describe(std::string_view name) const {
+  if (Trim(name).empty()) return "";
+  const Resolution r = nocturo::catalog::Resolve(name);
+  std::string problem = nocturo::catalog::ProblemText(r, name);
+  if (!problem.empty()) {
+    problem[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(problem[0])));
+    return problem;
+  }
+  const Object& o = r.objects.front();
+  std::string line = Found(o);
+  if (!tonight_) return line;
+  using Darkness = nocturo::planner::NightFacts::Darkness;
+  if (tonight_->night.Facts().darkness == Darkness::kNone) return line + kDot + "no darkness tonight";
+  const auto v = nocturo::planner::PlanObject(tonight_->night, o).visibility;
+  const std::string above = "above " + Degrees(tonight_->night.MinAltitudeDeg()) + " tonight";
+  if (!v.start || !v.end) return line + kDot + "not " + above;
+  char hours[32];
+  std::snprintf(hours, sizeof hours, " (%.1f h)", v.hours_above);
+  return line + kDot + above + " " + tonight_->zone.HoursMinutes(*v.start) + "\u2013" +
+         tonight_->zone.HoursMinutes(*v.end) + hours;
+}
