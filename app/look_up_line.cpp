@@ -7,6 +7,7 @@
 
 #include "catalog/catalog.h"
 #include "planner/plan_list.h"
+#include "plan_settings.h"
 #include "settings/ini_file.h"
 
 namespace {
@@ -14,38 +15,12 @@ namespace {
 using nocturo::catalog::Object;
 using nocturo::catalog::Resolution;
 
-constexpr char kSection[] = "plan";
 constexpr char kDot[] = " \u00b7 ";
 
 std::string_view Trim(std::string_view t) {
   while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
   while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
   return t;
-}
-
-// A decimal with a point, as the [plan] section writes numbers; no exponent.
-std::optional<double> Number(std::string_view text, double low, double high) {
-  text = Trim(text);
-  const bool minus = !text.empty() && text.front() == '-';
-  if (!text.empty() && (text.front() == '-' || text.front() == '+')) text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  double value = 0;
-  const auto [end, ec] =
-      std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
-  if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
-    return std::nullopt;
-  if (minus) value = -value;
-  if (value < low || value > high) return std::nullopt;
-  return value;
-}
-
-bool SameWord(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
 }
 
 // One decimal, as a reader wants it ("8.36" reads "8.4"); the text as it
@@ -90,18 +65,16 @@ std::string Degrees(double value) {
 
 }  // namespace
 
+// The dialog's own reading of [plan], so both agree on every broken value.
 std::optional<RememberedSite> ReadRememberedSite(nocturo::TIniFile& ini) {
-  const auto read = [&ini](const char* key) { return ini.ReadString(kSection, key, ""); };
-  const auto latitude = Number(read("latitude"), -90, 90);
-  const auto longitude = Number(read("longitude"), -180, 180);
-  if (!latitude || !longitude) return std::nullopt;
-  RememberedSite s{{*latitude, *longitude, 0}, nocturo::planner::Zone::System()};
-  if (const auto height = Number(read("height"), -500, 9000)) s.site.height_m = *height;
-  if (auto zone = nocturo::planner::Zone::Load(Trim(read("zone")))) s.zone = *zone;
-  const std::string twilight(Trim(read("twilight")));
-  if (SameWord(twilight, "nautical")) s.twilight = nocturo::planner::Twilight::kNautical;
-  if (SameWord(twilight, "civil")) s.twilight = nocturo::planner::Twilight::kCivil;
-  if (const auto altitude = Number(read("min_altitude"), 0, 89.9)) s.min_altitude_deg = *altitude;
+  const PlanSettings plan = ReadPlanSettings(ini);
+  if (!plan.HasSite()) return std::nullopt;
+  RememberedSite s{{*plan.latitude, *plan.longitude, plan.height},
+                   nocturo::planner::Zone::System()};
+  if (auto zone = nocturo::planner::Zone::Load(plan.zone)) s.zone = *zone;
+  if (plan.twilight == "nautical") s.twilight = nocturo::planner::Twilight::kNautical;
+  if (plan.twilight == "civil") s.twilight = nocturo::planner::Twilight::kCivil;
+  s.min_altitude_deg = plan.min_altitude;
   return s;
 }
 
