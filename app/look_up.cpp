@@ -21,8 +21,11 @@
 
 #include "catalog/catalog.h"
 #include "look_up_line.h"
+#include "query/words.h"
 
 namespace {
+
+using nocturo::AsciiLower;
 
 // Enter while the completer's list shows: the list closes (taking the
 // highlighted name, if any) and the look-up runs at once, so one Enter
@@ -44,15 +47,13 @@ class EnterLooksUp : public QObject {
 };
 QStringListModel* g_names = nullptr;
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // Every catalogue name, in the case-insensitive order the completer searches.
 QStringListModel* Names() {
   if (g_names) return g_names;
   std::vector<std::string_view> names = nocturo::catalog::AllNames();
   std::stable_sort(names.begin(), names.end(), [](std::string_view a, std::string_view b) {
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                        [](char x, char y) { return Lower(x) < Lower(y); });
+                                        [](char x, char y) { return AsciiLower(x) < AsciiLower(y); });
   });
   QStringList list;
   list.reserve(static_cast<qsizetype>(names.size()));

@@ -9,19 +9,16 @@
 #include "planner/plan_list.h"
 #include "plan_settings.h"
 #include "settings/ini_file.h"
+#include "query/words.h"
 
 namespace {
+
+using nocturo::TrimBlanksAndTabs;
 
 using nocturo::catalog::Object;
 using nocturo::catalog::Resolution;
 
 constexpr char kDot[] = " \u00b7 ";
-
-std::string_view Trim(std::string_view t) {
-  while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
-  while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
-  return t;
-}
 
 // One decimal, as a reader wants it ("8.36" reads "8.4"); the text as it
 // stands when it is not a number.
@@ -93,7 +90,7 @@ LookUpLine::LookUpLine(const std::optional<RememberedSite>& site, nocturo::plann
 LookUpLine::~LookUpLine() = default;
 
 std::string LookUpLine::Describe(std::string_view name) const {
-  if (Trim(name).empty()) return "";
+  if (TrimBlanksAndTabs(name).empty()) return "";
   const Resolution r = nocturo::catalog::Resolve(name);
   std::string problem = nocturo::catalog::ProblemText(r, name);
   if (!problem.empty()) {

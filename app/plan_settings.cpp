@@ -4,32 +4,21 @@
 #include <cmath>
 
 #include "settings/ini_file.h"
+#include "query/words.h"
 
 namespace {
 
+using nocturo::SameWord;
+using nocturo::TrimBlanksAndTabs;
+
 constexpr const char kSection[] = "plan";
-
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameWord(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  return true;
-}
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
 
 // Comma-separated words, trimmed, blanks between commas dropped.
 std::vector<std::string_view> Words(std::string_view text) {
   std::vector<std::string_view> words;
   while (true) {
     const size_t comma = text.find(',');
-    const std::string_view word = Trim(text.substr(0, comma));
+    const std::string_view word = TrimBlanksAndTabs(text.substr(0, comma));
     if (!word.empty()) words.push_back(word);
     if (comma == std::string_view::npos) return words;
     text.remove_prefix(comma + 1);
@@ -110,12 +99,12 @@ const std::vector<TypeGroup>& TypeGroups() {
 
 const TypeGroup* FindTypeGroup(std::string_view word) {
   for (const TypeGroup& g : TypeGroups())
-    if (SameWord(g.word, Trim(word))) return &g;
+    if (SameWord(g.word, TrimBlanksAndTabs(word))) return &g;
   return nullptr;
 }
 
 std::optional<double> ParsePlanNumber(std::string_view text) {
-  text = Trim(text);
+  text = TrimBlanksAndTabs(text);
   if (text.empty()) return std::nullopt;
   const std::string_view digits = text.substr(text.front() == '-' || text.front() == '+');
   // Digits with at most one point, at least one digit.
@@ -152,10 +141,10 @@ PlanSettings ReadPlanSettings(nocturo::TIniFile& ini) {
     const std::optional<double> v = ParsePlanNumber(read(k.key));
     if (v && InRange(*v, k.range)) s.*k.value = v;
   }
-  if (const std::string zone{Trim(read("zone"))}; PlausibleZone(zone)) s.zone = zone;
+  if (const std::string zone{TrimBlanksAndTabs(read("zone"))}; PlausibleZone(zone)) s.zone = zone;
   const std::string twilight = read("twilight");
   for (const char* word : kTwilights)
-    if (SameWord(word, Trim(twilight))) s.twilight = word;
+    if (SameWord(word, TrimBlanksAndTabs(twilight))) s.twilight = word;
 
   std::vector<std::string> types;
   bool types_ok = true;

@@ -14,9 +14,13 @@
 #include "compose.h"
 #include "settings/ini_file.h"
 #include "settings/place.h"
+#include "query/words.h"
 
 namespace nocturo::cli {
 namespace {
+
+using nocturo::SameWord;
+using nocturo::TrimBlanksAndTabs;
 
 using planner::Twilight;
 
@@ -39,21 +43,6 @@ constexpr std::string_view kConstellations[] = {
     "Pav", "Peg", "Per", "Phe", "Pic", "PsA", "Psc", "Pup", "Pyx", "Ret", "Sge", "Sgr",
     "Sco", "Scl", "Sct", "Ser", "Sex", "Tau", "Tel", "Tri", "TrA", "Tuc", "UMa", "UMi",
     "Vel", "Vir", "Vol", "Vul", "Se1", "Se2"};
-
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameWord(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  return true;
-}
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
 
 std::vector<std::string_view> Split(std::string_view text) {
   std::vector<std::string_view> parts;
@@ -141,7 +130,7 @@ class Checker {
     return true;
   }
   bool SavedNumber(const char* key, const std::string& text, Range range, double& into) {
-    const auto value = Decimal(Trim(text));
+    const auto value = Decimal(TrimBlanksAndTabs(text));
     if (!value || !range.Holds(*value)) {
       problem_ = std::string(key) + " '" + text + "' in the [plan] section of " + saved_.file +
                  " is not a number from " + range.Text();
@@ -212,8 +201,8 @@ bool Checker::ZoneAndDate(PlanChoice& c, planner::UtcSeconds now) {
       return false;
     }
     c.zone = std::move(*zone);
-  } else if (!Trim(saved_.zone).empty()) {
-    auto zone = planner::Zone::Load(Trim(saved_.zone));
+  } else if (!TrimBlanksAndTabs(saved_.zone).empty()) {
+    auto zone = planner::Zone::Load(TrimBlanksAndTabs(saved_.zone));
     if (!zone) {
       problem_ = "zone '" + saved_.zone + "' in the [plan] section of " + saved_.file +
                  " is not a known time zone; give --tz=ZONE";
@@ -250,8 +239,8 @@ bool Checker::Darkness(PlanChoice& c) {
       return false;
     }
     c.twilight = *t;
-  } else if (!Trim(saved_.twilight).empty()) {
-    const auto t = TwilightNamed(Trim(saved_.twilight));
+  } else if (!TrimBlanksAndTabs(saved_.twilight).empty()) {
+    const auto t = TwilightNamed(TrimBlanksAndTabs(saved_.twilight));
     if (!t) {
       problem_ = "twilight '" + saved_.twilight + "' in the [plan] section of " + saved_.file +
                  " is not astronomical, nautical or civil";
@@ -263,7 +252,7 @@ bool Checker::Darkness(PlanChoice& c) {
   if (!NumberOption("min-alt", kMinAltitude, "degrees", min_alt)) return false;
   if (min_alt) {
     c.min_altitude_deg = *min_alt;
-  } else if (!Trim(saved_.min_altitude).empty()) {
+  } else if (!TrimBlanksAndTabs(saved_.min_altitude).empty()) {
     return SavedNumber("min_altitude", saved_.min_altitude, kMinAltitude, c.min_altitude_deg);
   }
   return true;
@@ -279,7 +268,7 @@ bool Checker::Filters(PlanChoice& c) {
   }
   if (const std::string* list = Given("type")) {
     for (std::string_view word : Split(*list)) {
-      word = Trim(word);
+      word = TrimBlanksAndTabs(word);
       const auto codes = word.empty() ? std::nullopt : planner::TypeCodes(word);
       if (!codes) {
         problem_ = word.empty() ? "--type needs a comma-separated list of types"
@@ -293,7 +282,7 @@ bool Checker::Filters(PlanChoice& c) {
   }
   if (const std::string* list = Given("constellation")) {
     for (std::string_view word : Split(*list)) {
-      word = Trim(word);
+      word = TrimBlanksAndTabs(word);
       const std::string_view* known = nullptr;
       for (const auto& abbreviation : kConstellations) {
         if (SameWord(word, abbreviation)) known = &abbreviation;

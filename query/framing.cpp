@@ -2,9 +2,12 @@
 
 #include <charconv>
 #include <cmath>
+#include "query/words.h"
 
 namespace nocturo {
 namespace {
+
+using nocturo::TrimBlanksAndTabs;
 
 // Arc-seconds per radian over a thousand: µm over mm.
 constexpr double kArcsecPerMicronPerMm = 206.264806;
@@ -21,22 +24,16 @@ std::string Number(double x) {
 
 bool Within(double x, double above, double most) { return std::isfinite(x) && x > above && x <= most; }
 
-std::string_view Trim(std::string_view t) {
-  while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
-  while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
-  return t;
-}
-
 // Locale-free, so that a comma never reads as a decimal point.
 bool ReadDouble(std::string_view t, double& x) {
-  t = Trim(t);
+  t = TrimBlanksAndTabs(t);
   if (t.empty()) return false;
   const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), x);
   return ec == std::errc() && end == t.data() + t.size() && std::isfinite(x);
 }
 
 bool ReadWhole(std::string_view t, long& x) {
-  t = Trim(t);
+  t = TrimBlanksAndTabs(t);
   if (t.empty()) return false;
   const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), x);
   return ec == std::errc() && end == t.data() + t.size();
@@ -117,7 +114,7 @@ Framing FrameCamera(const Camera& c, bool colour_chart) {
 std::string ReadCamera(std::string_view sensor, std::string_view pixel_size,
                        std::string_view focal_length, std::string_view reducer,
                        std::string_view binning, Camera& camera) {
-  sensor = Trim(sensor);
+  sensor = TrimBlanksAndTabs(sensor);
   size_t cross = sensor.find_first_of("xX");
   size_t cross_length = 1;
   if (cross == std::string_view::npos) {
@@ -136,10 +133,10 @@ std::string ReadCamera(std::string_view sensor, std::string_view pixel_size,
     return "the focal length is a number of mm, such as 800, not '" + std::string(focal_length) +
            "'";
   camera.reducer = 1;
-  if (!Trim(reducer).empty() && !ReadDouble(reducer, camera.reducer))
+  if (!TrimBlanksAndTabs(reducer).empty() && !ReadDouble(reducer, camera.reducer))
     return "the reducer is a factor, such as 0.8, not '" + std::string(reducer) + "'";
   camera.binning = 1;
-  if (!Trim(binning).empty() && !ReadWhole(binning, camera.binning))
+  if (!TrimBlanksAndTabs(binning).empty() && !ReadWhole(binning, camera.binning))
     return "the binning is a whole number, such as 2, not '" + std::string(binning) + "'";
   return "";
 }

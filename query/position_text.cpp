@@ -3,9 +3,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <vector>
+#include "query/words.h"
 
 namespace nocturo {
 namespace {
+
+using nocturo::AsciiLower;
 
 // Marks stand in for the typeset symbols once the text is cleaned.
 constexpr char kDegreeMark = '\x01';
@@ -41,8 +44,6 @@ std::string Quoted(std::string_view w) {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // What a code point beyond ASCII becomes; nullptr when it has no place in a
 // position.
 const char* Replacement(uint32_t cp) {
@@ -242,7 +243,7 @@ Tokens Tokenise(const std::string& s) {
           n.mark = Mark::Seconds;
           i = j + 1;
         } else if (IsLetter(m) && (j + 1 == s.size() || !IsLetter(s[j + 1]))) {
-          switch (Lower(m)) {
+          switch (AsciiLower(m)) {
             case 'h': n.mark = Mark::Hours; break;
             case 'd': n.mark = Mark::Degrees; break;
             case 'm': n.mark = Mark::Minutes; break;
@@ -271,7 +272,7 @@ Tokens Tokenise(const std::string& s) {
       while (i < s.size() && (IsLetter(s[i]) || IsDigit(s[i]) || s[i] == '.')) ++i;
       std::string word = s.substr(from, i - from);
       std::string lower;
-      for (char w : word) lower.push_back(Lower(w));
+      for (char w : word) lower.push_back(AsciiLower(w));
       while (!lower.empty() && lower.back() == '.') lower.pop_back();
       if (IsLabel(lower)) continue;
       // A catalogue's prefix before its compact designation: SDSS J104503.6+134200.
