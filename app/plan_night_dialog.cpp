@@ -24,6 +24,7 @@
 #include <QScreen>
 #include <QGuiApplication>
 #include <QSet>
+#include <QShortcut>
 #include <QSortFilterProxyModel>
 #include <QStyle>
 #include <QTableView>
@@ -35,6 +36,7 @@
 #include <cmath>
 
 #include "app/altitude_chart.h"
+#include "app/night_vision.h"
 #include "app/plan_table_model.h"
 #include "planner/plan_list.h"
 #include "planner/planner.h"
@@ -123,6 +125,7 @@ struct PlanNightDialog::Parts {
   AltitudeChart* chart = nullptr;
   QPushButton* use = nullptr;
   QPushButton* save = nullptr;
+  QPushButton* night_vision = nullptr;
   QPushButton* copy = nullptr;
   QTimer* pause = nullptr;
 
@@ -371,9 +374,22 @@ void PlanNightDialog::Parts::Build() {
   save = buttons->addButton("&Save List...", QDialogButtonBox::ActionRole);
   copy = buttons->addButton("&Copy", QDialogButtonBox::ActionRole);
   copy->setToolTip("The selected rows as CSV (Ctrl+C in the list)");
+  // Night vision from here too: the window's own key does not reach a dialog.
+  night_vision = buttons->addButton("Night &Vision", QDialogButtonBox::ActionRole);
+  night_vision->setCheckable(true);
+  night_vision->setChecked(NightVision());
+  night_vision->setToolTip("Red on black for every window, to keep the eyes dark-adapted "
+                           "(Ctrl+Shift+N)");
+  QObject::connect(night_vision, &QPushButton::toggled, self, [](bool on) {
+    if (on != NightVision()) SetNightVision(on);
+  });
+  QObject::connect(NightVisionChanges(), &NightVisionNotice::Switched, night_vision,
+                   [b = night_vision](bool on) { b->setChecked(on); });
+  QObject::connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N), self),
+                   &QShortcut::activated, night_vision, &QPushButton::toggle);
   QPushButton* close = buttons->addButton(QDialogButtonBox::Close);
   // Enter in a field must not close the dialog; in the list it chooses.
-  for (QPushButton* b : {use, save, copy, close}) {
+  for (QPushButton* b : {use, save, copy, night_vision, close}) {
     b->setAutoDefault(false);
     b->setDefault(false);
   }

@@ -3,6 +3,7 @@
 // pause, ignores half-typed values, sorts numbers as numbers, and hands back
 // the object Enter picks.
 #include "app/plan_night_dialog.h"
+#include "app/night_vision.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <QDateEdit>
 #include <QFormLayout>
 #include <QHeaderView>
+#include <QPushButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -294,6 +296,29 @@ TEST_F(PlanDialog, NoDarknessSaysSoAndSuggestsALighterKind) {
   EXPECT_EQ(dialog.facts()->text().toStdString(),
             "No astronomical darkness on this night at this site: try a lighter kind of darkness.");
   EXPECT_TRUE(dialog.chart()->curves().times.empty());
+}
+
+TEST_F(PlanDialog, NightVisionTogglesFromTheDialogAndFollowsTheWindow) {
+  PlanNightDialog dialog(Dwingeloo(), nullptr, evening_);
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+  QPushButton* toggle = nullptr;
+  for (QPushButton* b : dialog.findChildren<QPushButton*>())
+    if (b->text() == "Night &Vision") toggle = b;
+  ASSERT_NE(toggle, nullptr);
+  ASSERT_FALSE(NightVision());
+
+  QTest::keyClick(&dialog, Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_TRUE(NightVision()) << "Ctrl+Shift+N in the dialog";
+  EXPECT_TRUE(toggle->isChecked());
+  EXPECT_EQ(QApplication::palette().color(QPalette::WindowText), NightPalette().color(QPalette::WindowText));
+
+  SetNightVision(false);  // as the window's own command does
+  EXPECT_FALSE(toggle->isChecked()) << "the button follows a switch made elsewhere";
+  toggle->click();
+  EXPECT_TRUE(NightVision());
+  toggle->click();
+  EXPECT_FALSE(NightVision());
 }
 
 }  // namespace

@@ -30,6 +30,7 @@
 
 #include "app/altitude_chart.h"
 #include "app/application.h"
+#include "app/night_vision.h"
 #include "app/plan_night_dialog.h"
 #include "app/unit1.h"
 #include "cli/batch.h"
@@ -233,6 +234,11 @@ void PictureThePlanner(std::map<QString, QImage>& pictures) {
     return image;
   };
   pictures["screen:plan"] = picture(&dialog);
+  SetNightVision(true);
+  QCoreApplication::processEvents();
+  pictures["screen:plan-night"] = picture(&dialog);
+  SetNightVision(false);
+  QCoreApplication::processEvents();
   AltitudeChart chart;
   chart.resize(620, 240);
   chart.setCurves(dialog.chart()->curves());
