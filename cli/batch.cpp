@@ -147,6 +147,7 @@ class Batch {
   const Opener& open_;
 
   std::vector<Column> columns_;
+  FieldTexts texts_;  // the row's texts: its cells in place, else the defaults or row_'s
   RunOptions row_;
   Result result_;
   std::string problem_;
@@ -257,7 +258,7 @@ bool Batch::ApplyRow(const CsvReader& reader) {
     }
     switch (column.kind) {
       case ColumnKind::Field:
-        row_.Text(column.field).assign(cell);
+        texts_[static_cast<int>(column.field)] = cell;
         from_cell[static_cast<int>(column.field)] = true;
         break;
       case ColumnKind::Filters:
@@ -296,8 +297,11 @@ bool Batch::ApplyRow(const CsvReader& reader) {
     }
   }
   for (int f = 0; f < kFieldCount; ++f) {
-    if (!from_cell[f]) row_.texts[f].assign(defaults_.texts[f]);
+    if (!from_cell[f]) texts_[f] = defaults_.texts[f];
   }
+  if (object.empty() && position.empty() && !camera.Any()) return true;
+  // The catalogue, a pasted position and the camera write texts of their own.
+  for (int f = 0; f < kFieldCount; ++f) row_.texts[f].assign(texts_[f]);
   if (!object.empty()) {
     // As on the command line, a name and a typed position do not go together.
     for (Field f : kPositionFields) {
@@ -348,6 +352,7 @@ bool Batch::ApplyRow(const CsvReader& reader) {
                    static_cast<unsigned long long>(row_number_), framed.note.c_str());
     }
   }
+  for (int f = 0; f < kFieldCount; ++f) texts_[f] = row_.texts[f];
   return true;
 }
 
@@ -415,7 +420,7 @@ int Batch::Run(ByteSource& source) {
       WriteRow("bad-row", problem_);
       continue;
     }
-    ComposeInto(row_, result_);
+    ComposeInto(texts_, row_.checked, row_.separate_images, result_);
     const Result& result = result_;
     switch (result.status) {
       case Status::Ok:

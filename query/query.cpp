@@ -46,10 +46,10 @@ class Reading {
   Reading(QueryFields& form, Field f) : held_(form.HeldText(f)) {
     if (!held_) copy_ = form.FieldText(f);
   }
-  std::string_view text() const { return held_ ? std::string_view(*held_) : copy_; }
+  std::string_view text() const { return held_ ? *held_ : copy_; }
 
  private:
-  const std::string* held_;
+  std::optional<std::string_view> held_;
   std::string copy_;
 };
 
@@ -78,7 +78,7 @@ class RunTexts {
   // Appends the field's text, trimmed.
   std::string& AppendTrimmed(std::string& to, Field f) {
     const int i = static_cast<int>(f);
-    if (Held(i)) return to.append(Trimmed(*held_[i]));
+    if (Held(i)) return to.append(Trimmed(held_[i]));
     return to.append(Trimmed(Reading(form_, f).text()));
   }
   QueryFields& form() { return form_; }
@@ -87,23 +87,27 @@ class RunTexts {
   bool Held(int i) {
     if (!(asked_ >> i & 1)) {
       asked_ |= 1u << i;
-      held_[i] = form_.HeldText(static_cast<Field>(i));
+      const std::optional<std::string_view> held = form_.HeldText(static_cast<Field>(i));
+      if (held) {
+        held_[i] = *held;
+        holds_ |= 1u << i;
+      }
     }
-    return held_[i] != nullptr;
+    return holds_ >> i & 1;
   }
   const ScannedText* Scanned(Field f) {
     const int i = static_cast<int>(f);
     if (!Held(i)) return nullptr;
     if (!(scanned_ >> i & 1)) {
       scanned_ |= 1u << i;
-      scans_[i] = ScannedText(*held_[i]);
+      scans_[i] = ScannedText(held_[i]);
     }
     return &scans_[i];
   }
 
   QueryFields& form_;
-  unsigned asked_ = 0, scanned_ = 0;
-  const std::string* held_[kFields];
+  unsigned asked_ = 0, holds_ = 0, scanned_ = 0;
+  std::string_view held_[kFields];
   ScannedText scans_[kFields];
 };
 

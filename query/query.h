@@ -2,6 +2,7 @@
 // QueryFields at the moment each step needs them, never parsed in advance.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,9 +38,9 @@ class QueryFields {
  public:
   virtual ~QueryFields() = default;
   virtual std::string FieldText(Field f) = 0;
-  // The same text when the owner holds it as a string that stays as it is for
-  // the whole run, so that it can be read without a copy; else nullptr.
-  virtual const std::string* HeldText(Field) { return nullptr; }
+  // The same text when the owner holds it where it stays as it is for the
+  // whole run, so that it can be read without a copy; else nothing.
+  virtual std::optional<std::string_view> HeldText(Field) { return std::nullopt; }
   // index 0..10 in list order
   virtual bool FilterChecked(int index) = 0;
   virtual std::string FilterCaption(int index) = 0;
