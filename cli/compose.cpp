@@ -28,6 +28,9 @@ class OptionFields : public QueryFields {
   }
   bool FilterChecked(int index) override { return checked_[index]; }
   std::string FilterCaption(int index) override { return kFilterCaptions[index]; }
+  std::optional<std::string_view> HeldCaption(int index) override {
+    return std::string_view(kFilterCaptions[index]);
+  }
 
  private:
   const FieldTexts& texts_;

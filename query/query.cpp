@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 // The sites are build settings, with their defaults in one place (CMakeLists.txt).
 #if !defined(NOCTURO_SURVEY_SITE) || !defined(NOCTURO_CHART_SITE)
@@ -100,15 +101,19 @@ class RunTexts {
     if (!Held(i)) return nullptr;
     if (!(scanned_ >> i & 1)) {
       scanned_ |= 1u << i;
-      scans_[i] = ScannedText(held_[i]);
+      new (&scans_[i].text) ScannedText(held_[i]);
     }
-    return &scans_[i];
+    return &scans_[i].text;
   }
 
   QueryFields& form_;
   unsigned asked_ = 0, holds_ = 0, scanned_ = 0;
   std::string_view held_[kFields];
-  ScannedText scans_[kFields];
+  // Made only for the fields scanned: a run reads a few of them.
+  union Slot {
+    Slot() {}
+    ScannedText text;
+  } scans_[kFields];
 };
 
 bool ComputeSkyPosition(RunTexts& texts) {
@@ -231,9 +236,12 @@ void AppendSurveyAddress(QueryFields& form, std::string& address) {
   for (int i = 0; i < kFilterCount; ++i) {
     if (!form.FilterChecked(i)) continue;
     address += "&SURVEY=";
-    const std::string caption = form.FilterCaption(i);
     const size_t at = address.size();
-    address += Trimmed(caption);
+    if (const std::optional<std::string_view> held = form.HeldCaption(i)) {
+      address += Trimmed(*held);
+    } else {
+      address += Trimmed(form.FilterCaption(i));
+    }
     std::replace(address.begin() + static_cast<std::ptrdiff_t>(at), address.end(), ' ', '+');
   }
   address += PositionPart;

@@ -44,6 +44,8 @@ class QueryFields {
   // index 0..10 in list order
   virtual bool FilterChecked(int index) = 0;
   virtual std::string FilterCaption(int index) = 0;
+  // The same caption when the owner holds it unchanged for the whole run.
+  virtual std::optional<std::string_view> HeldCaption(int) { return std::nullopt; }
   // Called once between the declination and the right ascension.
   virtual void ProcessPendingEvents() {}
 };
