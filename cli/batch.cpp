@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace nocturo::cli {
@@ -245,9 +246,12 @@ bool Batch::ApplyRow(const CsvReader& reader) {
   row_.separate_images = defaults_.separate_images;
 
   std::string_view object, position;
-  FramingTexts camera = defaults_.framing;
+  // The command line's camera, copied only for a row with camera cells.
+  const FramingTexts* camera = &defaults_.framing;
+  std::optional<FramingTexts> row_camera;
   bool camera_cell = false;
-  for (size_t i = 0; i < reader.KeptCells(); ++i) {
+  const size_t kept_cells = reader.KeptCells();
+  for (size_t i = 0; i < kept_cells; ++i) {
     const Column& column = columns_[i];
     if (column.kind == ColumnKind::Ignored) continue;
     const std::string_view cell = reader.Cell(i);
@@ -289,7 +293,8 @@ bool Batch::ApplyRow(const CsvReader& reader) {
         position = cell;
         break;
       case ColumnKind::Camera:
-        camera.For(column.name)->emplace(cell);
+        if (!row_camera) camera = &row_camera.emplace(defaults_.framing);
+        row_camera->For(column.name)->emplace(cell);
         camera_cell = true;
         break;
       case ColumnKind::Ignored:
@@ -299,7 +304,7 @@ bool Batch::ApplyRow(const CsvReader& reader) {
   for (int f = 0; f < kFieldCount; ++f) {
     if (!from_cell[f]) texts_[f] = defaults_.texts[f];
   }
-  if (object.empty() && position.empty() && !camera.Any()) return true;
+  if (object.empty() && position.empty() && !camera->Any()) return true;
   // The catalogue, a pasted position and the camera write texts of their own.
   for (int f = 0; f < kFieldCount; ++f) row_.texts[f].assign(texts_[f]);
   if (!object.empty()) {
@@ -327,7 +332,7 @@ bool Batch::ApplyRow(const CsvReader& reader) {
     problem_ = FillPositionFromText(row_, position);
     if (!problem_.empty()) return false;
   }
-  if (camera.Any()) {
+  if (camera->Any()) {
     const Field sizes[] = {Field::ImageSize, Field::ImageHeight, Field::ImageScale};
     bool size_cell = false;
     for (Field f : sizes) size_cell = size_cell || from_cell[static_cast<int>(f)];
@@ -338,7 +343,7 @@ bool Batch::ApplyRow(const CsvReader& reader) {
     // The command line's camera gives way to the row's own size cells.
     std::array<std::string, 3> kept;
     for (int k = 0; k < 3; ++k) kept[k] = row_.Text(sizes[k]);
-    const FramingResult framed = ApplyFraming(camera, row_);
+    const FramingResult framed = ApplyFraming(*camera, row_);
     if (!framed.problem.empty()) {
       problem_ = framed.problem;
       return false;

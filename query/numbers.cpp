@@ -434,13 +434,27 @@ uint64_t DividedByPow10(uint64_t n, int k) {
 char* WriteKept(char* out, uint64_t kept) {
   uint64_t whole = kept / 10000;
   const uint32_t decimals = static_cast<uint32_t>(kept % 10000);
-  char integer[24];
-  int n = 0;
-  do {
-    integer[n++] = static_cast<char>('0' + whole % 10);
-    whole /= 10;
-  } while (whole != 0);
-  while (n > 0) *out++ = integer[--n];
+  if (whole < 1000) {  // angles and angular sizes: written without a loop
+    const uint32_t w = static_cast<uint32_t>(whole);
+    if (w >= 100) {
+      *out++ = static_cast<char>('0' + w / 100);
+      WriteDigits(w % 100, out, 2);
+      out += 2;
+    } else if (w >= 10) {
+      WriteDigits(w, out, 2);
+      out += 2;
+    } else {
+      *out++ = static_cast<char>('0' + w);
+    }
+  } else {
+    char integer[24];
+    int n = 0;
+    do {
+      integer[n++] = static_cast<char>('0' + whole % 10);
+      whole /= 10;
+    } while (whole != 0);
+    while (n > 0) *out++ = integer[--n];
+  }
   *out++ = '.';
   WriteDigits(decimals, out, 4);
   return out + 4;
