@@ -26,6 +26,7 @@ class OptionFields : public QueryFields {
   std::optional<std::string_view> HeldText(Field f) override {
     return texts_[static_cast<int>(f)];
   }
+  const FieldTextViews* HeldTexts() override { return &texts_; }
   bool FilterChecked(int index) override { return checked_[index]; }
   std::string FilterCaption(int index) override { return kFilterCaptions[index]; }
   std::optional<std::string_view> HeldCaption(int index) override {

@@ -54,7 +54,7 @@ class Reading {
   std::string copy_;
 };
 
-constexpr int kFields = 11;
+constexpr int kFields = static_cast<int>(std::tuple_size_v<FieldTextViews>);
 
 // The fields' texts during one run. A text the owner holds stays as it is,
 // so it is read once for its syntax and its value together; any other is
@@ -62,7 +62,7 @@ constexpr int kFields = 11;
 // processed.
 class RunTexts {
  public:
-  explicit RunTexts(QueryFields& form) : form_(form) {}
+  explicit RunTexts(QueryFields& form) : form_(form), all_(form.HeldTexts()) {}
 
   bool IsInteger(Field f) {
     if (const ScannedText* t = Scanned(f)) return t->IsInteger();
@@ -79,13 +79,14 @@ class RunTexts {
   // Appends the field's text, trimmed.
   std::string& AppendTrimmed(std::string& to, Field f) {
     const int i = static_cast<int>(f);
-    if (Held(i)) return to.append(Trimmed(held_[i]));
+    if (Held(i)) return to.append(Trimmed(HeldView(i)));
     return to.append(Trimmed(Reading(form_, f).text()));
   }
   QueryFields& form() { return form_; }
 
  private:
   bool Held(int i) {
+    if (all_) return true;
     if (!(asked_ >> i & 1)) {
       asked_ |= 1u << i;
       const std::optional<std::string_view> held = form_.HeldText(static_cast<Field>(i));
@@ -96,17 +97,19 @@ class RunTexts {
     }
     return holds_ >> i & 1;
   }
+  std::string_view HeldView(int i) const { return all_ ? (*all_)[i] : held_[i]; }
   const ScannedText* Scanned(Field f) {
     const int i = static_cast<int>(f);
     if (!Held(i)) return nullptr;
     if (!(scanned_ >> i & 1)) {
       scanned_ |= 1u << i;
-      new (&scans_[i].text) ScannedText(held_[i]);
+      new (&scans_[i].text) ScannedText(HeldView(i));
     }
     return &scans_[i].text;
   }
 
   QueryFields& form_;
+  const FieldTextViews* all_;
   unsigned asked_ = 0, holds_ = 0, scanned_ = 0;
   std::string_view held_[kFields];
   // Made only for the fields scanned: a run reads a few of them.

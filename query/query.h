@@ -2,6 +2,7 @@
 // QueryFields at the moment each step needs them, never parsed in advance.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,6 +34,9 @@ constexpr int kFilterCount = 11;
 // The eleven filter captions in list order (CheckBox1 .. CheckBox11).
 extern const char* const kFilterCaptions[kFilterCount];
 
+// Every field's text, indexed by Field.
+using FieldTextViews = std::array<std::string_view, static_cast<int>(Field::Rotation) + 1>;
+
 // What a query reads from its owner: the window, the command line or a test.
 class QueryFields {
  public:
@@ -41,6 +45,8 @@ class QueryFields {
   // The same text when the owner holds it where it stays as it is for the
   // whole run, so that it can be read without a copy; else nothing.
   virtual std::optional<std::string_view> HeldText(Field) { return std::nullopt; }
+  // All of them at once when the owner holds every one so; else nullptr.
+  virtual const FieldTextViews* HeldTexts() { return nullptr; }
   // index 0..10 in list order
   virtual bool FilterChecked(int index) = 0;
   virtual std::string FilterCaption(int index) = 0;
