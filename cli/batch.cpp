@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "planner/plan_list.h"
@@ -162,6 +163,7 @@ class Batch {
   const Opener& open_;
 
   std::vector<Column> columns_;
+  FieldTexts texts_;  // the row's texts: its cells in place, else the defaults or row_'s
   RunOptions row_;
   Result result_;
   std::string problem_;
@@ -261,9 +263,12 @@ bool Batch::ApplyRow(const CsvReader& reader) {
   row_.separate_images = defaults_.separate_images;
 
   std::string_view object, position;
-  FramingTexts camera = defaults_.framing;
+  // The command line's camera, copied only for a row with camera cells.
+  const FramingTexts* camera = &defaults_.framing;
+  std::optional<FramingTexts> row_camera;
   bool camera_cell = false;
-  for (size_t i = 0; i < reader.KeptCells(); ++i) {
+  const size_t kept_cells = reader.KeptCells();
+  for (size_t i = 0; i < kept_cells; ++i) {
     const Column& column = columns_[i];
     if (column.kind == ColumnKind::Ignored) continue;
     const std::string_view cell = reader.Cell(i);
@@ -274,7 +279,7 @@ bool Batch::ApplyRow(const CsvReader& reader) {
     }
     switch (column.kind) {
       case ColumnKind::Field:
-        row_.Text(column.field).assign(cell);
+        texts_[static_cast<int>(column.field)] = cell;
         from_cell[static_cast<int>(column.field)] = true;
         break;
       case ColumnKind::Filters:
@@ -305,7 +310,8 @@ bool Batch::ApplyRow(const CsvReader& reader) {
         position = cell;
         break;
       case ColumnKind::Camera:
-        camera.For(column.name)->emplace(cell);
+        if (!row_camera) camera = &row_camera.emplace(defaults_.framing);
+        row_camera->For(column.name)->emplace(cell);
         camera_cell = true;
         break;
       case ColumnKind::Ignored:
@@ -313,8 +319,11 @@ bool Batch::ApplyRow(const CsvReader& reader) {
     }
   }
   for (int f = 0; f < kFieldCount; ++f) {
-    if (!from_cell[f]) row_.texts[f].assign(defaults_.texts[f]);
+    if (!from_cell[f]) texts_[f] = defaults_.texts[f];
   }
+  if (object.empty() && position.empty() && !camera->Any()) return true;
+  // The catalogue, a pasted position and the camera write texts of their own.
+  for (int f = 0; f < kFieldCount; ++f) row_.texts[f].assign(texts_[f]);
   if (!object.empty()) {
     // As on the command line, a name and a typed position do not go together.
     for (Field f : kPositionFields) {
@@ -340,7 +349,7 @@ bool Batch::ApplyRow(const CsvReader& reader) {
     problem_ = FillPositionFromText(row_, position);
     if (!problem_.empty()) return false;
   }
-  if (camera.Any()) {
+  if (camera->Any()) {
     const Field sizes[] = {Field::ImageSize, Field::ImageHeight, Field::ImageScale};
     bool size_cell = false;
     for (Field f : sizes) size_cell = size_cell || from_cell[static_cast<int>(f)];
@@ -351,7 +360,7 @@ bool Batch::ApplyRow(const CsvReader& reader) {
     // The command line's camera gives way to the row's own size cells.
     std::array<std::string, 3> kept;
     for (int k = 0; k < 3; ++k) kept[k] = row_.Text(sizes[k]);
-    const FramingResult framed = ApplyFraming(camera, row_);
+    const FramingResult framed = ApplyFraming(*camera, row_);
     if (!framed.problem.empty()) {
       problem_ = framed.problem;
       return false;
@@ -365,6 +374,7 @@ bool Batch::ApplyRow(const CsvReader& reader) {
                    static_cast<unsigned long long>(row_number_), framed.note.c_str());
     }
   }
+  for (int f = 0; f < kFieldCount; ++f) texts_[f] = row_.texts[f];
   return true;
 }
 
@@ -432,7 +442,7 @@ int Batch::Run(ByteSource& source) {
       WriteRow("bad-row", problem_);
       continue;
     }
-    ComposeInto(row_, result_);
+    ComposeInto(texts_, row_.checked, row_.separate_images, result_);
     const Result& result = result_;
     switch (result.status) {
       case Status::Ok:

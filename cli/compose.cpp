@@ -20,26 +20,41 @@ const struct {
 
 class OptionFields : public QueryFields {
  public:
-  explicit OptionFields(const RunOptions& o) : options_(o) {}
-  std::string FieldText(Field f) override { return options_.texts[static_cast<int>(f)]; }
-  const std::string* HeldText(Field f) override { return &options_.texts[static_cast<int>(f)]; }
-  bool FilterChecked(int index) override { return options_.checked[index]; }
+  OptionFields(const FieldTexts& texts, const std::array<bool, kFilterCount>& checked)
+      : texts_(texts), checked_(checked) {}
+  std::string FieldText(Field f) override { return std::string(texts_[static_cast<int>(f)]); }
+  std::optional<std::string_view> HeldText(Field f) override {
+    return texts_[static_cast<int>(f)];
+  }
+  const FieldTextViews* HeldTexts() override { return &texts_; }
+  bool FilterChecked(int index) override { return checked_[index]; }
   std::string FilterCaption(int index) override { return kFilterCaptions[index]; }
+  std::optional<std::string_view> HeldCaption(int index) override {
+    return std::string_view(kFilterCaptions[index]);
+  }
 
  private:
-  const RunOptions& options_;
+  const FieldTexts& texts_;
+  const std::array<bool, kFilterCount>& checked_;
 };
 
 }  // namespace
 
-void ComposeInto(const RunOptions& options, Result& result) {
-  OptionFields fields(options);
+void ComposeInto(const FieldTexts& texts, const std::array<bool, kFilterCount>& checked,
+                 bool separate_images, Result& result) {
+  OptionFields fields(texts, checked);
   try {
-    const bool ok = RunQueryInto(fields, options.separate_images, result.text);
+    const bool ok = RunQueryInto(fields, separate_images, result.text);
     result.status = ok ? Status::Ok : Status::InputError;
   } catch (const FloatingPointError& failure) {
     result = {Status::FloatError, ErrorReportText(failure.what())};
   }
+}
+
+void ComposeInto(const RunOptions& options, Result& result) {
+  FieldTexts texts;
+  for (int f = 0; f < kFieldCount; ++f) texts[f] = options.texts[f];
+  ComposeInto(texts, options.checked, options.separate_images, result);
 }
 
 Result Compose(const RunOptions& options) {

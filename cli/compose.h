@@ -41,6 +41,12 @@ Result Compose(const RunOptions& options);
 // The same into `result`, whose text's storage serves run after run.
 void ComposeInto(const RunOptions& options, Result& result);
 
+// The field texts of one composition, indexed by Field, where the caller
+// keeps them unchanged until it returns (a list's cells, read in place).
+using FieldTexts = std::array<std::string_view, kFieldCount>;
+void ComposeInto(const FieldTexts& texts, const std::array<bool, kFilterCount>& checked,
+                 bool separate_images, Result& result);
+
 // Hands a composed address to the desktop's opener. Empty when the opener
 // started, else the one line for stderr that says why it could not.
 std::string OpenAddress(const std::string& address);

@@ -101,7 +101,7 @@ CsvReader::Parse CsvReader::ParseRecord() {
   size_t p = begin_;
 
   auto add = [this](const CellRef& cell) {
-    if (cells_.size() < keep_) cells_.push_back(cell);
+    if (count_ < keep_) cells_.push_back(cell);  // below the limit, count_ is cells_.size()
     ++count_;
   };
   // A record ends at p with a line end of `eol` bytes.

@@ -22,20 +22,7 @@ int HexValue(char c) {
   return -1;
 }
 
-// What the number syntax makes of a text: whether all of it is a number
-// text, and the mantissa digits gathered up to where it stopped.
-struct NumberScan {
-  bool valid = false;
-  bool negative = false;
-  bool mantissa_overflow = false;
-  bool extended = false;  // the digits outgrew `whole`; `mantissa` holds them
-  uint64_t whole = 0;
-  long double mantissa = 0.0L;
-  int64_t fraction_digits = 0;
-  int64_t exponent = 0;
-
-  long double Mantissa() const { return extended ? mantissa : static_cast<long double>(whole); }
-};
+using detail::NumberScan;
 
 // While whole * 10 + 9 stays below 2^64, every product and sum of the
 // extended digit-by-digit gathering is an integer the 64-bit significand
@@ -89,6 +76,10 @@ inline bool IsDigitByte(const char* p) { return static_cast<unsigned char>(*p - 
   const char* digits = p;
   p = GatherDigits(s, p, end);
   bool has_body = p != digits;
+  if (p == end) {
+    s.valid = s.digits_only = has_body;
+    return s;
+  }
   if (p != end && *p == '.') {
     ++p;
     has_body = true;
@@ -288,8 +279,10 @@ bool IsIntegerText(std::string_view t, int32_t* value) {
   return true;
 }
 
-bool IsNumberText(std::string_view text) {
-  const NumberScan s = Scan(text);
+ScannedText::ScannedText(std::string_view text) : text_(text), scan_(Scan(text)) {}
+
+bool ScannedText::IsNumber() const {
+  const NumberScan& s = scan_;
   if (!s.valid) return false;
   // Only the scaling can overflow, and not for a whole below 2^64 divided by
   // powers of ten or multiplied by fewer than 4900 of them.
@@ -297,6 +290,14 @@ bool IsNumberText(std::string_view text) {
   (void)ExtendedValue(s);  // only for its overflow
   return true;
 }
+
+bool ScannedText::IsInteger() const {
+  const NumberScan& s = scan_;
+  if (s.digits_only && !s.extended) return s.whole <= (s.negative ? 2147483648u : 2147483647u);
+  return IsIntegerText(text_);  // hexadecimal forms, and what is no integer
+}
+
+bool IsNumberText(std::string_view text) { return ScannedText(text).IsNumber(); }
 
 namespace {
 
@@ -339,8 +340,10 @@ inline bool SingleByDoubles(uint64_t whole, int64_t scale, bool negative, float*
 
 }  // namespace
 
-float TextToSingle(std::string_view text) {
-  const NumberScan s = Scan(text);
+float TextToSingle(std::string_view text) { return ScannedText(text).Single(); }
+
+float ScannedText::Single() const {
+  const NumberScan& s = scan_;
   if (!s.valid) {
     // Only the mantissa digits read so far count: no sign, no scale. Below
     // 2^64 the extended value is the whole number itself.
@@ -431,13 +434,27 @@ uint64_t DividedByPow10(uint64_t n, int k) {
 char* WriteKept(char* out, uint64_t kept) {
   uint64_t whole = kept / 10000;
   const uint32_t decimals = static_cast<uint32_t>(kept % 10000);
-  char integer[24];
-  int n = 0;
-  do {
-    integer[n++] = static_cast<char>('0' + whole % 10);
-    whole /= 10;
-  } while (whole != 0);
-  while (n > 0) *out++ = integer[--n];
+  if (whole < 1000) {  // angles and angular sizes: written without a loop
+    const uint32_t w = static_cast<uint32_t>(whole);
+    if (w >= 100) {
+      *out++ = static_cast<char>('0' + w / 100);
+      WriteDigits(w % 100, out, 2);
+      out += 2;
+    } else if (w >= 10) {
+      WriteDigits(w, out, 2);
+      out += 2;
+    } else {
+      *out++ = static_cast<char>('0' + w);
+    }
+  } else {
+    char integer[24];
+    int n = 0;
+    do {
+      integer[n++] = static_cast<char>('0' + whole % 10);
+      whole /= 10;
+    } while (whole != 0);
+    while (n > 0) *out++ = integer[--n];
+  }
   *out++ = '.';
   WriteDigits(decimals, out, 4);
   return out + 4;

@@ -45,6 +45,43 @@ bool IsNumberText(std::string_view text);
 // value rounds beyond the largest finite single.
 float TextToSingle(std::string_view text);
 
+namespace detail {
+
+// What the number syntax makes of a text: whether all of it is a number
+// text, and the mantissa digits gathered up to where it stopped.
+struct NumberScan {
+  bool valid = false;
+  bool negative = false;
+  bool digits_only = false;  // blanks, a sign and decimal digits, nothing else
+  bool mantissa_overflow = false;
+  bool extended = false;  // the digits outgrew `whole`; `mantissa` holds them
+  uint64_t whole = 0;
+  long double mantissa = 0.0L;
+  int64_t fraction_digits = 0;
+  int64_t exponent = 0;
+
+  long double Mantissa() const { return extended ? mantissa : static_cast<long double>(whole); }
+};
+
+}  // namespace detail
+
+// A text read once for all three questions above, so that a check and the
+// conversion after it need not read it twice. Each answer is the one the
+// function of the same rule gives, and throws as it does. The text must
+// outlive it.
+class ScannedText {
+ public:
+  ScannedText() = default;
+  explicit ScannedText(std::string_view text);
+  bool IsInteger() const;  // IsIntegerText(text)
+  bool IsNumber() const;   // IsNumberText(text)
+  float Single() const;    // TextToSingle(text)
+
+ private:
+  std::string_view text_;
+  detail::NumberScan scan_;
+};
+
 // Fixed-point text with four decimals ("+Inf", "-Inf", "Nan" aside).
 std::string FixedText(float x);
 

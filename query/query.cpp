@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 // The sites are build settings, with their defaults in one place (CMakeLists.txt).
 #if !defined(NOCTURO_SURVEY_SITE) || !defined(NOCTURO_CHART_SITE)
@@ -46,71 +47,158 @@ class Reading {
   Reading(QueryFields& form, Field f) : held_(form.HeldText(f)) {
     if (!held_) copy_ = form.FieldText(f);
   }
-  std::string_view text() const { return held_ ? std::string_view(*held_) : copy_; }
+  std::string_view text() const { return held_ ? *held_ : copy_; }
 
  private:
-  const std::string* held_;
+  std::optional<std::string_view> held_;
   std::string copy_;
 };
 
-float Single(QueryFields& form, Field f) { return TextToSingle(Reading(form, f).text()); }
+constexpr int kFields = static_cast<int>(std::tuple_size_v<FieldTextViews>);
 
-}  // namespace
+// The fields' texts during one run. A text the owner holds stays as it is,
+// so it is read once for its syntax and its value together; any other is
+// read afresh at each look, as a window's field may change while events are
+// processed.
+class RunTexts {
+ public:
+  explicit RunTexts(QueryFields& form) : form_(form), all_(form.HeldTexts()) {}
 
-bool ComputeSkyPosition(QueryFields& form) {
-  if (!IsIntegerText(Reading(form, Field::Hr).text())) return false;
-  if (!IsIntegerText(Reading(form, Field::RaMin).text())) return false;
-  if (!IsNumberText(Reading(form, Field::RaSec).text())) return false;
-  if (!IsIntegerText(Reading(form, Field::Deg).text())) return false;
-  if (!IsIntegerText(Reading(form, Field::DecMin).text())) return false;
-  if (!IsNumberText(Reading(form, Field::DecSec).text())) return false;
+  bool IsInteger(Field f) {
+    if (const ScannedText* t = Scanned(f)) return t->IsInteger();
+    return IsIntegerText(Reading(form_, f).text());
+  }
+  bool IsNumber(Field f) {
+    if (const ScannedText* t = Scanned(f)) return t->IsNumber();
+    return IsNumberText(Reading(form_, f).text());
+  }
+  float Single(Field f) {
+    if (const ScannedText* t = Scanned(f)) return t->Single();
+    return TextToSingle(Reading(form_, f).text());
+  }
+  // Appends the field's text, trimmed.
+  std::string& AppendTrimmed(std::string& to, Field f) {
+    const int i = static_cast<int>(f);
+    if (Held(i)) return to.append(Trimmed(HeldView(i)));
+    return to.append(Trimmed(Reading(form_, f).text()));
+  }
+  QueryFields& form() { return form_; }
 
-  const float d = Single(form, Field::Deg);
+ private:
+  bool Held(int i) {
+    if (all_) return true;
+    if (!(asked_ >> i & 1)) {
+      asked_ |= 1u << i;
+      const std::optional<std::string_view> held = form_.HeldText(static_cast<Field>(i));
+      if (held) {
+        held_[i] = *held;
+        holds_ |= 1u << i;
+      }
+    }
+    return holds_ >> i & 1;
+  }
+  std::string_view HeldView(int i) const { return all_ ? (*all_)[i] : held_[i]; }
+  const ScannedText* Scanned(Field f) {
+    const int i = static_cast<int>(f);
+    if (!Held(i)) return nullptr;
+    if (!(scanned_ >> i & 1)) {
+      scanned_ |= 1u << i;
+      new (&scans_[i].text) ScannedText(HeldView(i));
+    }
+    return &scans_[i].text;
+  }
+
+  QueryFields& form_;
+  const FieldTextViews* all_;
+  unsigned asked_ = 0, holds_ = 0, scanned_ = 0;
+  std::string_view held_[kFields];
+  // Made only for the fields scanned: a run reads a few of them.
+  union Slot {
+    Slot() {}
+    ScannedText text;
+  } scans_[kFields];
+};
+
+bool ComputeSkyPosition(RunTexts& texts) {
+  if (!texts.IsInteger(Field::Hr)) return false;
+  if (!texts.IsInteger(Field::RaMin)) return false;
+  if (!texts.IsNumber(Field::RaSec)) return false;
+  if (!texts.IsInteger(Field::Deg)) return false;
+  if (!texts.IsInteger(Field::DecMin)) return false;
+  if (!texts.IsNumber(Field::DecSec)) return false;
+
+  const float d = texts.Single(Field::Deg);
   // A minus sign on a zero degrees entry still means south of the equator.
   const bool southern = std::signbit(d);
-  float v = SumWithQuotient(std::fabs(d), Single(form, Field::DecMin), 60.0f);
-  v = SumWithQuotient(v, Single(form, Field::DecSec), 3600.0f);
+  float v = SumWithQuotient(std::fabs(d), texts.Single(Field::DecMin), 60.0f);
+  v = SumWithQuotient(v, texts.Single(Field::DecSec), 3600.0f);
   if (southern) v = -v;
 
-  form.ProcessPendingEvents();
+  texts.form().ProcessPendingEvents();
   DecText.clear();
   AppendFixedText(DecText, v);
 
-  float r = Single(form, Field::Hr);
-  r = SumWithQuotient(r, Single(form, Field::RaMin), 60.0f);
-  r = SumWithQuotient(r, Single(form, Field::RaSec), 3600.0f);
+  float r = texts.Single(Field::Hr);
+  r = SumWithQuotient(r, texts.Single(Field::RaMin), 60.0f);
+  r = SumWithQuotient(r, texts.Single(Field::RaSec), 3600.0f);
   r = QuotientTimes(r, 24.0f, 360.0f);
   RaText.clear();
   AppendFixedText(RaText, r);
   return true;
 }
 
-std::string CheckSurveyInputs(QueryFields& form) {
+std::string CheckSurveyInputs(RunTexts& texts) {
   // Fragments are assigned in place, so that their storage serves run after run.
-  const Reading target_reading(form, Field::Target);
+  const Reading target_reading(texts.form(), Field::Target);
   const std::string_view target = target_reading.text();
   if (!target.empty()) {
     PositionPart.assign("&Position=").append(target);
-  } else if (ComputeSkyPosition(form)) {
+  } else if (ComputeSkyPosition(texts)) {
     PositionPart.assign("&Position=").append(RaText).append("+").append(DecText);
   } else {
     return kPositionMessage;
   }
 
   std::string message;
-  if (!IsIntegerText(Reading(form, Field::ImageSize).text())) message = "Image Size is not numeric.";
-  if (!IsNumberText(Reading(form, Field::ImageScale).text())) message = "Image Scale is not numeric.";
+  if (!texts.IsInteger(Field::ImageSize)) message = "Image Size is not numeric.";
+  if (!texts.IsNumber(Field::ImageScale)) message = "Image Scale is not numeric.";
   // Nothing runs between the two looks at the rotation, so one test serves both.
-  const bool rotation_is_number = IsNumberText(Reading(form, Field::Rotation).text());
+  const bool rotation_is_number = texts.IsNumber(Field::Rotation);
   if (!rotation_is_number) message = "Camera Rotation is not numeric.";
   if (rotation_is_number) {
-    const float rotation = Single(form, Field::Rotation);
+    const float rotation = texts.Single(Field::Rotation);
     if (!(rotation >= 0.0f && rotation <= 360.0f)) message = "Camera Rotation is out of range.";
   }
   bool any_filter = false;
-  for (int i = 0; i < kFilterCount; ++i) any_filter = any_filter || form.FilterChecked(i);
+  for (int i = 0; i < kFilterCount; ++i) any_filter = any_filter || texts.form().FilterChecked(i);
   if (!any_filter) message = "No filter(s) selected.";
   return message;
+}
+
+std::string CheckChartInputs(RunTexts& texts) {
+  if (!ComputeSkyPosition(texts)) return kPositionMessage;
+  PositionPart.assign("ra=").append(RaText).append("&dec=").append(DecText);
+  std::string message;
+  if (!texts.IsInteger(Field::ImageSize)) message = "Image Size is not numeric.";
+  if (!texts.IsNumber(Field::ImageScale)) message = "Image Scale is not numeric.";
+  return message;
+}
+
+}  // namespace
+
+bool ComputeSkyPosition(QueryFields& form) {
+  RunTexts texts(form);
+  return ComputeSkyPosition(texts);
+}
+
+std::string CheckSurveyInputs(QueryFields& form) {
+  RunTexts texts(form);
+  return CheckSurveyInputs(texts);
+}
+
+std::string CheckChartInputs(QueryFields& form) {
+  RunTexts texts(form);
+  return CheckChartInputs(texts);
 }
 
 namespace {
@@ -118,11 +206,11 @@ namespace {
 // width-or-height x scale / 3600, at extended precision, rounded once.
 float AngularSize(float pixels, float scale) { return ProductOver(pixels, scale, 3600.0f); }
 
-void AssignSizePart(QueryFields& form, std::string& part) {
-  const float width = Single(form, Field::ImageSize);
-  const float scale = Single(form, Field::ImageScale);
+void AssignSizePart(RunTexts& texts, std::string& part) {
+  const float width = texts.Single(Field::ImageSize);
+  const float scale = texts.Single(Field::ImageScale);
   const float angular_width = AngularSize(width, scale);
-  const float height = Single(form, Field::ImageHeight);
+  const float height = texts.Single(Field::ImageHeight);
   const float angular_height = AngularSize(height, scale);
   part.assign("&Size=");
   AppendFixedText(part, angular_width);
@@ -134,7 +222,8 @@ void AssignSizePart(QueryFields& form, std::string& part) {
 
 std::string BuildSizePart(QueryFields& form) {
   std::string part;
-  AssignSizePart(form, part);
+  RunTexts texts(form);
+  AssignSizePart(texts, part);
   return part;
 }
 
@@ -150,9 +239,12 @@ void AppendSurveyAddress(QueryFields& form, std::string& address) {
   for (int i = 0; i < kFilterCount; ++i) {
     if (!form.FilterChecked(i)) continue;
     address += "&SURVEY=";
-    const std::string caption = form.FilterCaption(i);
     const size_t at = address.size();
-    address += Trimmed(caption);
+    if (const std::optional<std::string_view> held = form.HeldCaption(i)) {
+      address += Trimmed(*held);
+    } else {
+      address += Trimmed(form.FilterCaption(i));
+    }
     std::replace(address.begin() + static_cast<std::ptrdiff_t>(at), address.end(), ' ', '+');
   }
   address += PositionPart;
@@ -169,57 +261,41 @@ std::string BuildSurveyAddress(QueryFields& form) {
   return address;
 }
 
-std::string CheckChartInputs(QueryFields& form) {
-  if (!ComputeSkyPosition(form)) return kPositionMessage;
-  PositionPart.assign("ra=").append(RaText).append("&dec=").append(DecText);
-  std::string message;
-  if (!IsIntegerText(Reading(form, Field::ImageSize).text())) message = "Image Size is not numeric.";
-  if (!IsNumberText(Reading(form, Field::ImageScale).text())) message = "Image Scale is not numeric.";
-  return message;
-}
-
-namespace {
-
-// Appends the field's text, trimmed.
-std::string& AppendTrimmed(std::string& to, QueryFields& form, Field f) {
-  return to.append(Trimmed(Reading(form, f).text()));
-}
-
-}  // namespace
-
 namespace {
 
 // The two branches, writing the address or the message into `text`.
 bool RunSurveyInto(QueryFields& form, std::string& text) {
+  RunTexts texts(form);
   BaseAddress.assign(kSurveySite).append(kSurveyPath);
-  std::string message = CheckSurveyInputs(form);
+  std::string message = CheckSurveyInputs(texts);
   if (!message.empty()) {
     text = std::move(message);
     return false;
   }
   PixelsPart.assign("&pixels=");
-  AppendTrimmed(PixelsPart, form, Field::ImageSize).append(",");
-  AppendTrimmed(PixelsPart, form, Field::ImageHeight);
-  AssignSizePart(form, SizePart);
+  texts.AppendTrimmed(PixelsPart, Field::ImageSize).append(",");
+  texts.AppendTrimmed(PixelsPart, Field::ImageHeight);
+  AssignSizePart(texts, SizePart);
   RotationPart.assign("&Rotation=-");
-  AppendTrimmed(RotationPart, form, Field::Rotation);
+  texts.AppendTrimmed(RotationPart, Field::Rotation);
   text.clear();
   AppendSurveyAddress(form, text);
   return true;
 }
 
 bool RunChartInto(QueryFields& form, std::string& text) {
+  RunTexts texts(form);
   BaseAddress.assign(kChartSite).append(kChartPath);
-  std::string message = CheckChartInputs(form);
+  std::string message = CheckChartInputs(texts);
   if (!message.empty()) {
     text = std::move(message);
     return false;
   }
   PixelsPart.assign("&width=");
-  AppendTrimmed(PixelsPart, form, Field::ImageSize).append("&height=");
-  AppendTrimmed(PixelsPart, form, Field::ImageHeight);
+  texts.AppendTrimmed(PixelsPart, Field::ImageSize).append("&height=");
+  texts.AppendTrimmed(PixelsPart, Field::ImageHeight);
   SizePart.assign("&scale=");
-  AppendTrimmed(SizePart, form, Field::ImageScale);
+  texts.AppendTrimmed(SizePart, Field::ImageScale);
   BaseAddress.append(PositionPart).append(SizePart).append(PixelsPart);
   text.assign(BaseAddress);
   return true;

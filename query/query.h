@@ -2,6 +2,8 @@
 // QueryFields at the moment each step needs them, never parsed in advance.
 #pragma once
 
+#include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,17 +34,24 @@ constexpr int kFilterCount = 11;
 // The eleven filter captions in list order (CheckBox1 .. CheckBox11).
 extern const char* const kFilterCaptions[kFilterCount];
 
+// Every field's text, indexed by Field.
+using FieldTextViews = std::array<std::string_view, static_cast<int>(Field::Rotation) + 1>;
+
 // What a query reads from its owner: the window, the command line or a test.
 class QueryFields {
  public:
   virtual ~QueryFields() = default;
   virtual std::string FieldText(Field f) = 0;
-  // The same text when the owner holds it as a string that stays as it is for
-  // the whole run, so that it can be read without a copy; else nullptr.
-  virtual const std::string* HeldText(Field) { return nullptr; }
+  // The same text when the owner holds it where it stays as it is for the
+  // whole run, so that it can be read without a copy; else nothing.
+  virtual std::optional<std::string_view> HeldText(Field) { return std::nullopt; }
+  // All of them at once when the owner holds every one so; else nullptr.
+  virtual const FieldTextViews* HeldTexts() { return nullptr; }
   // index 0..10 in list order
   virtual bool FilterChecked(int index) = 0;
   virtual std::string FilterCaption(int index) = 0;
+  // The same caption when the owner holds it unchanged for the whole run.
+  virtual std::optional<std::string_view> HeldCaption(int) { return std::nullopt; }
   // Called once between the declination and the right ascension.
   virtual void ProcessPendingEvents() {}
 };

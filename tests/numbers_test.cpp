@@ -51,6 +51,7 @@ TEST(IsIntegerText, AcceptsAndValuesAsTheSyntaxSays) {
       {"007", true, 7},
       {"2147483647", true, 2147483647},
       {"-2147483648", true, INT32_MIN},
+      {"  -2147483648", true, INT32_MIN},
       {"0000000002147483647", true, 2147483647},
       {"$1F", true, 31},
       {"x1F", true, 31},
@@ -93,6 +94,8 @@ TEST(IsIntegerText, AcceptsAndValuesAsTheSyntaxSays) {
   for (const auto& c : cases) {
     int32_t value = 12345;
     EXPECT_EQ(IsIntegerText(c.text, &value), c.ok) << '"' << c.text << '"';
+    // A text scanned once for its value as well says the same.
+    EXPECT_EQ(ScannedText(c.text).IsInteger(), c.ok) << "scanned: \"" << c.text << '"';
     if (c.ok) {
       EXPECT_EQ(value, c.value) << '"' << c.text << '"';
     }
@@ -106,8 +109,14 @@ TEST(IsNumberText, AcceptsAndRejectsAsTheSyntaxSays) {
   const char* rejected[] = {"",    " ",    "-",    "+",    "1e",   "1e+",  "1,5",  "0x10",
                             "$10", "1 ",   " 1 ",  "1..2", "1.2.3", "1e2.5", "e",   "- 1",
                             "1e5x", "\t1", "1\n",  "inf",  "nan",  "++1",  "1e--2", ".e"};
-  for (const char* t : accepted) EXPECT_TRUE(IsNumberText(t)) << '"' << t << '"';
-  for (const char* t : rejected) EXPECT_FALSE(IsNumberText(t)) << '"' << t << '"';
+  for (const char* t : accepted) {
+    EXPECT_TRUE(IsNumberText(t)) << '"' << t << '"';
+    EXPECT_TRUE(ScannedText(t).IsNumber()) << "scanned: \"" << t << '"';
+  }
+  for (const char* t : rejected) {
+    EXPECT_FALSE(IsNumberText(t)) << '"' << t << '"';
+    EXPECT_FALSE(ScannedText(t).IsNumber()) << "scanned: \"" << t << '"';
+  }
 }
 
 TEST(IsNumberText, FailsWithOverflowBeyondTheExtendedRange) {
