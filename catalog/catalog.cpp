@@ -310,6 +310,21 @@ constexpr TypeName kTypeNames[] = {
 
 }  // namespace
 
+void RecordReader::Read(uint32_t index) {
+  const uint8_t* p = t::kPool + t::kObjects[index];
+  const uint8_t* const end = t::kPool + t::kObjects[index + 1];
+  // Every field is spelled before any view is made: plain_ may move.
+  std::array<size_t, kRecordFields + 1> at{};
+  plain_.clear();
+  for (int k = 0; k < kRecordFields && p != end; ++k) {
+    p = Decode(p, end, plain_);
+    at[k + 1] = plain_.size();
+    if (p != end && *p == t::kFieldEnd) ++p;
+  }
+  for (int k = 0; k < kRecordFields; ++k)
+    field_[k] = std::string_view(plain_.data() + at[k], std::max(at[k + 1], at[k]) - at[k]);
+}
+
 std::string_view Object::Field(int n) const { return Texts(index_).Text(static_cast<size_t>(n)); }
 
 std::string_view Object::Name() const { return Field(0); }
