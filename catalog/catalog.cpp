@@ -318,16 +318,20 @@ constexpr TypeName kTypeNames[] = {
 void RecordReader::Read(uint32_t index) {
   const uint8_t* p = t::kPool + t::kObjects[index];
   const uint8_t* const end = t::kPool + t::kObjects[index + 1];
-  // Every field is spelled before any view is made: plain_ may move.
-  std::array<size_t, kRecordFields + 1> at{};
-  plain_.clear();
+  // Room for the longest spelling, grown only; never cleared, as every
+  // character read is written first.
+  const size_t room = static_cast<size_t>(end - p) * t::kLongestToken;
+  if (plain_.size() < room) plain_.resize(room);
+  char* o = plain_.data();
+  field_.fill({});
   for (int k = 0; k < kRecordFields && p != end; ++k) {
-    p = Decode(p, end, plain_);
-    at[k + 1] = plain_.size();
+    const uint8_t* const stop = TextEnd(p, end);
+    char* const from = o;
+    o = DecodeTo(p, stop, o);
+    field_[k] = std::string_view(from, static_cast<size_t>(o - from));
+    p = stop;
     if (p != end && *p == t::kFieldEnd) ++p;
   }
-  for (int k = 0; k < kRecordFields; ++k)
-    field_[k] = std::string_view(plain_.data() + at[k], std::max(at[k + 1], at[k]) - at[k]);
 }
 
 std::string_view Object::Field(int n) const { return Texts(index_).Text(static_cast<size_t>(n)); }
