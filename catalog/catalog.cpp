@@ -115,17 +115,22 @@ const ObjectTexts& Texts(uint32_t object) {
   std::lock_guard<std::mutex> lock(making);
   texts = made[object].load(std::memory_order_relaxed);
   if (texts) return *texts;
-  auto* m = new ObjectTexts;
+  // Spelled in scratch space (guarded by `making`) and kept at its exact
+  // size: decoding reserves room for the longest token per code.
+  static ObjectTexts scratch;
+  scratch.plain.clear();
+  scratch.starts.clear();
   const uint8_t* p = t::kPool + t::kObjects[object];
   const uint8_t* const end = t::kPool + t::kObjects[object + 1];
-  m->starts.push_back(0);
+  scratch.starts.push_back(0);
   while (p != end) {
-    if (*p >= t::kNameMark && *p < t::kNameMark + t::kNameKinds) m->plain.push_back(static_cast<char>(*p++));
-    p = Decode(p, end, m->plain);
-    m->plain.push_back('\0');
-    m->starts.push_back(static_cast<uint32_t>(m->plain.size()));
+    if (*p >= t::kNameMark && *p < t::kNameMark + t::kNameKinds) scratch.plain.push_back(static_cast<char>(*p++));
+    p = Decode(p, end, scratch.plain);
+    scratch.plain.push_back('\0');
+    scratch.starts.push_back(static_cast<uint32_t>(scratch.plain.size()));
     if (p != end && *p == t::kFieldEnd) ++p;
   }
+  auto* m = new ObjectTexts{scratch.plain, scratch.starts};
   made[object].store(m, std::memory_order_release);
   return *m;
 }
@@ -309,6 +314,25 @@ constexpr TypeName kTypeNames[] = {
 };
 
 }  // namespace
+
+void RecordReader::Read(uint32_t index) {
+  const uint8_t* p = t::kPool + t::kObjects[index];
+  const uint8_t* const end = t::kPool + t::kObjects[index + 1];
+  // Room for the longest spelling, grown only; never cleared, as every
+  // character read is written first.
+  const size_t room = static_cast<size_t>(end - p) * t::kLongestToken;
+  if (plain_.size() < room) plain_.resize(room);
+  char* o = plain_.data();
+  field_.fill({});
+  for (int k = 0; k < kRecordFields && p != end; ++k) {
+    const uint8_t* const stop = TextEnd(p, end);
+    char* const from = o;
+    o = DecodeTo(p, stop, o);
+    field_[k] = std::string_view(from, static_cast<size_t>(o - from));
+    p = stop;
+    if (p != end && *p == t::kFieldEnd) ++p;
+  }
+}
 
 std::string_view Object::Field(int n) const { return Texts(index_).Text(static_cast<size_t>(n)); }
 

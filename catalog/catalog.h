@@ -53,6 +53,26 @@ class Object {
 
 uint32_t ObjectCount();
 
+// An object's record texts (those of Object, names aside) spelled out into
+// a buffer of its own and kept by no one: for passes over the whole
+// catalogue that read a few fields of every object and print few of them.
+// The views stay valid until the next Read.
+class RecordReader {
+ public:
+  void Read(uint32_t index);
+  std::string_view Type() const { return field_[1]; }
+  std::string_view Constellation() const { return field_[2]; }
+  std::string_view Ra() const { return field_[3]; }
+  std::string_view Dec() const { return field_[4]; }
+  std::string_view MajorAxis() const { return field_[5]; }
+  std::string_view BMagnitude() const { return field_[7]; }
+  std::string_view VMagnitude() const { return field_[8]; }
+
+ private:
+  std::string plain_;
+  std::array<std::string_view, 10> field_{};
+};
+
 struct Resolution {
   enum class Outcome {
     Found,    // one object (a duplicate row gives the object it repeats)

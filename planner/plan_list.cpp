@@ -37,7 +37,8 @@ double Sexagesimal(std::string_view text, double scale) {
 Target Position(const Object& o) { return {Sexagesimal(o.Ra(), 15), Sexagesimal(o.Dec(), 1)}; }
 
 // V where the catalogue gives it, else B; NaN without either.
-double Magnitude(const Object& o) {
+template <typename Record>
+double Magnitude(const Record& o) {
   const double v = Number(o.VMagnitude());
   return std::isnan(v) ? Number(o.BMagnitude()) : v;
 }
@@ -153,10 +154,10 @@ std::vector<PlannedObject> PlanCatalogue(const Night& night, const Filters& filt
   if (night.Facts().darkness == NightFacts::Darkness::kNone) return {};
   std::vector<Candidate> kept;
   kept.reserve(catalog::ObjectCount());
+  // Objects left out here never have their texts kept.
+  catalog::RecordReader o;
   for (uint32_t i = 0; i < catalog::ObjectCount(); ++i) {
-    // Each field the catalogue gives is found by walking its record, so
-    // each is read once.
-    const Object o(i);
+    o.Read(i);
     const std::string_view type = o.Type();
     if (type == "NonEx" || type == "Dup") continue;
     const std::string_view ra = o.Ra(), dec = o.Dec();
@@ -189,7 +190,7 @@ std::vector<PlannedObject> PlanCatalogue(const Night& night, const Filters& filt
     // the size only for its own order.
     if (!filters.brighter_than) magnitude = Magnitude(o);
     if (!filters.larger_than_arcmin && sort == SortBy::kSize) size = Number(o.MajorAxis());
-    kept.push_back({o, v, magnitude, size});
+    kept.push_back({Object(i), v, magnitude, size});
   }
   const auto before = [sort](const Candidate& a, const Candidate& b) { return Before(a, b, sort); };
   const size_t n = limit == 0 ? kept.size() : std::min(limit, kept.size());

@@ -305,6 +305,27 @@ TEST(CatalogueNames, EveryRowOfTheCatalogue) {
   EXPECT_GT(southern_zero, 100);
 }
 
+// The reader that passes over the whole catalogue spells every field as the
+// objects do, whatever the record read before it (its buffer grows and
+// shrinks from one object to the next).
+TEST(CatalogueRecords, ReaderGivesTheObjectsOwnTexts) {
+  catalog::RecordReader reader;
+  for (uint32_t i = catalog::ObjectCount(); i-- > 0;) {
+    reader.Read(i);
+    const catalog::Object o(i);
+    const std::vector<std::string_view> got = {reader.Type(), reader.Constellation(), reader.Ra(),
+                                               reader.Dec(), reader.MajorAxis(),
+                                               reader.BMagnitude(), reader.VMagnitude()};
+    const std::vector<std::string_view> want = {o.Type(), o.Constellation(), o.Ra(), o.Dec(),
+                                                o.MajorAxis(), o.BMagnitude(), o.VMagnitude()};
+    ASSERT_EQ(got, want) << o.Name();
+  }
+  catalog::Object m31 = Resolve("M31").objects.at(0);
+  reader.Read(m31.Index());
+  EXPECT_EQ(reader.Ra(), "00:42:44.35");
+  EXPECT_EQ(reader.Type(), "G");
+}
+
 // --object gives exactly the address of the six texts typed, in both output
 // types, for objects of every type spread over the whole sky.
 TEST(CatalogueNames, ObjectPositionComposesAsTheSameTextsTyped) {
