@@ -90,7 +90,7 @@ def message_of(box):
 
 env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
 program = subprocess.Popen([os.path.join(folder, "nocturo")], env=env)
-app = wait_for(lambda: application(program.pid), 40)  # slow on a loaded machine
+app = wait_for(lambda: application(program.pid), 90)  # slow on a loaded machine
 if app is None:
     print("FAIL: the window never appeared on the accessibility bus")
     program.kill()

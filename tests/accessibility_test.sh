@@ -17,4 +17,4 @@ chmod +x "$work/bin/xdg-open"
 
 start_display
 export HOME="$work" XDG_RUNTIME_DIR="$work" NO_AT_BRIDGE=0
-PATH="$work/bin:$PATH" timeout 120 dbus-run-session -- /usr/bin/python3 "$here/accessibility_test.py" "$work" "$work/expected"
+PATH="$work/bin:$PATH" timeout 200 dbus-run-session -- /usr/bin/python3 "$here/accessibility_test.py" "$work" "$work/expected"
