@@ -147,7 +147,7 @@ TEST(Zone, PosixRulesInTzMatchTheCLibrary) {
 
 // A TZif file as the zic compiler lays it out: one block of 32-bit times,
 // and for version 2 and later a block of 64-bit times and the rule footer.
-struct TzifSpec {
+struct TzifLayout {
   char version = '2';
   std::vector<int64_t> times;
   std::vector<uint8_t> type_of;
@@ -161,23 +161,23 @@ std::string Big(int64_t v, int width) {
   return s;
 }
 
-std::string Tzif(const TzifSpec& spec) {
+std::string Tzif(const TzifLayout& layout) {
   auto block = [&](int width) {
     std::string b = "TZif";
-    b += spec.version;
+    b += layout.version;
     b += std::string(15, '\0');
-    const size_t types = spec.offsets.size();
-    for (size_t count : {size_t{0}, size_t{0}, size_t{0}, spec.times.size(), types, size_t{4}}) {
+    const size_t types = layout.offsets.size();
+    for (size_t count : {size_t{0}, size_t{0}, size_t{0}, layout.times.size(), types, size_t{4}}) {
       b += Big(static_cast<int64_t>(count), 4);
     }
-    for (int64_t t : spec.times) b += Big(t, width);
-    for (uint8_t i : spec.type_of) b += static_cast<char>(i);
-    for (int32_t o : spec.offsets) b += Big(o, 4) + std::string(1, '\0') + std::string(1, '\0');
+    for (int64_t t : layout.times) b += Big(t, width);
+    for (uint8_t i : layout.type_of) b += static_cast<char>(i);
+    for (int32_t o : layout.offsets) b += Big(o, 4) + std::string(1, '\0') + std::string(1, '\0');
     b += std::string("ABC", 4);
     return b;
   };
   std::string file = block(4);
-  if (spec.version != '\0') file += block(8) + "\n" + spec.footer + "\n";
+  if (layout.version != '\0') file += block(8) + "\n" + layout.footer + "\n";
   return file;
 }
 
@@ -194,20 +194,20 @@ class ZoneFiles : public ::testing::Test {
 };
 
 TEST_F(ZoneFiles, ReadsEveryVersionAndRefusesDamagedFiles) {
-  TzifSpec old;  // version 1 only: the table is all there is
+  TzifLayout old;  // version 1 only: the table is all there is
   old.version = '\0';
   old.times = {1000000};
   old.type_of = {1};
   old.offsets = {3600, -7200};
   Write("Test/Old", Tzif(old));
 
-  TzifSpec slim;  // no transitions at all: the footer rules every moment
+  TzifLayout slim;  // no transitions at all: the footer rules every moment
   slim.version = '3';
   slim.offsets = {3600};
   slim.footer = "CET-1CEST,M3.5.0,M10.5.0/3";
   Write("Test/Slim", Tzif(slim));
 
-  TzifSpec past;  // the table ends; the footer takes over after it
+  TzifLayout past;  // the table ends; the footer takes over after it
   past.times = {-100000, 2000000000};
   past.type_of = {1, 0};
   past.offsets = {3600, 7200};
@@ -244,9 +244,9 @@ TEST_F(ZoneFiles, ReadsEveryVersionAndRefusesDamagedFiles) {
       {"footer not a rule", good.substr(0, good.size() - 14) + "\nnonsense!!\n"},
       {"cut in the header", good.substr(0, 30)},
   };
-  TzifSpec bad_index = past;
+  TzifLayout bad_index = past;
   bad_index.type_of = {1, 7};
-  TzifSpec unsorted = past;
+  TzifLayout unsorted = past;
   unsorted.times = {2000000000, -100000};
   const std::string more[] = {Tzif(bad_index), Tzif(unsorted)};
   int n = 0;
