@@ -11,6 +11,7 @@
 
 #include <charconv>
 #include <memory>
+#include <optional>
 
 #include "settings/ini_file.h"
 
@@ -175,17 +176,14 @@ void WriteCameraSettings(nocturo::TIniFile& ini, const nocturo::Camera& c) {
 }
 
 QAction* InstallCameraFraming(const CameraFramingParts& parts, const std::string& settings_path) {
-  auto remembered = std::make_shared<nocturo::Camera>();
-  {
-    nocturo::TIniFile ini(settings_path);
-    *remembered = ReadCameraSettings(ini);
-  }
+  // Read when the dialog first opens, not at every start of the window.
+  auto remembered = std::make_shared<std::optional<nocturo::Camera>>();
   // Written only once the user has framed something, so that a window that
   // never opened the dialog adds no section.
   auto chosen = std::make_shared<bool>(false);
   if (parts.save_with) {
     parts.save_with([remembered, chosen](nocturo::TIniFile& ini) {
-      if (*chosen) WriteCameraSettings(ini, *remembered);
+      if (*chosen) WriteCameraSettings(ini, **remembered);
     });
   }
 
@@ -194,8 +192,13 @@ QAction* InstallCameraFraming(const CameraFramingParts& parts, const std::string
   action->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
   parts.main_screen->addAction(action);
   parts.main_screen->setContextMenuPolicy(Qt::ActionsContextMenu);
-  QObject::connect(action, &QAction::triggered, parts.owner, [parts, remembered, chosen] {
-    auto* dialog = new CameraFramingDialog(*remembered, parts.colour_chart(), parts.owner);
+  QObject::connect(action, &QAction::triggered, parts.owner, [parts, remembered, chosen,
+                                                               settings_path] {
+    if (!*remembered) {
+      nocturo::TIniFile ini(settings_path);
+      *remembered = ReadCameraSettings(ini);
+    }
+    auto* dialog = new CameraFramingDialog(**remembered, parts.colour_chart(), parts.owner);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
     QObject::connect(dialog, &QDialog::accepted, parts.owner, [dialog, parts, remembered, chosen] {
