@@ -315,7 +315,7 @@ constexpr TypeName kTypeNames[] = {
 
 }  // namespace
 
-void RecordReader::Read(uint32_t index) {
+void RecordReader::Read(uint32_t index, bool names) {
   const uint8_t* p = t::kPool + t::kObjects[index];
   const uint8_t* const end = t::kPool + t::kObjects[index + 1];
   // Room for the longest spelling, grown only; never cleared, as every
@@ -324,6 +324,7 @@ void RecordReader::Read(uint32_t index) {
   if (plain_.size() < room) plain_.resize(room);
   char* o = plain_.data();
   field_.fill({});
+  name_.fill({});
   for (int k = 0; k < kRecordFields && p != end; ++k) {
     const uint8_t* const stop = TextEnd(p, end);
     char* const from = o;
@@ -332,6 +333,28 @@ void RecordReader::Read(uint32_t index) {
     p = stop;
     if (p != end && *p == t::kFieldEnd) ++p;
   }
+  if (!names) return;
+  for (bool first = true; p != end; first = false) {
+    const uint8_t kind = static_cast<uint8_t>(*p - t::kNameMark);
+    const uint8_t* const stop = TextEnd(p + 1, end);
+    const bool messier = kind == t::kMessier && name_[1].empty();
+    const bool common = kind == t::kCommonName && name_[2].empty();
+    if (first || messier || common) {
+      char* const from = o;
+      o = DecodeTo(p + 1, stop, o);
+      const std::string_view text(from, static_cast<size_t>(o - from));
+      if (first) name_[0] = text;
+      if (messier) name_[1] = text;
+      if (common) name_[2] = text;
+    }
+    p = stop;
+  }
+}
+
+std::string_view RecordReader::TypeDescription() const {
+  for (const auto& type : kTypeNames)
+    if (type.code == Type()) return type.words;
+  return Type();
 }
 
 std::string_view Object::Field(int n) const { return Texts(index_).Text(static_cast<size_t>(n)); }

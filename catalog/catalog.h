@@ -59,18 +59,28 @@ uint32_t ObjectCount();
 // The views stay valid until the next Read.
 class RecordReader {
  public:
-  void Read(uint32_t index);
+  // With `names`, also the three names a printed row shows (the others are
+  // skipped, not spelled).
+  void Read(uint32_t index, bool names = false);
   std::string_view Type() const { return field_[1]; }
   std::string_view Constellation() const { return field_[2]; }
   std::string_view Ra() const { return field_[3]; }
   std::string_view Dec() const { return field_[4]; }
   std::string_view MajorAxis() const { return field_[5]; }
+  std::string_view MinorAxis() const { return field_[6]; }
   std::string_view BMagnitude() const { return field_[7]; }
   std::string_view VMagnitude() const { return field_[8]; }
+  std::string_view TypeDescription() const;  // as Object's
+  // Read with names only: Names().front(), and the first Messier and
+  // common names, empty when there is none.
+  std::string_view Designation() const { return name_[0]; }  // "NGC 224"
+  std::string_view MessierName() const { return name_[1]; }   // "M 31"
+  std::string_view CommonName() const { return name_[2]; }    // "Andromeda Galaxy"
 
  private:
   std::string plain_;
   std::array<std::string_view, 10> field_{};
+  std::array<std::string_view, 3> name_{};
 };
 
 struct Resolution {

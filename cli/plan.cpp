@@ -7,6 +7,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <ctime>
 #include <vector>
 
@@ -460,108 +461,113 @@ std::string NightText(const PlanChoice& c, const planner::NightFacts& f, bool cs
   return out + t.Text();
 }
 
-// One row's cells: views into the catalogue where it has the text, else
-// the few characters composed here, so that no cell needs the heap.
-class PlanRow {
- public:
-  static constexpr int kColumns = 14;
-  static constexpr std::array<std::string_view, kColumns> kHeader = {
-      "Object", "Name", "Type", "Const", "Mag", "Size'", "Start",
-      "End",    "Hours", "Transit", "Alt", "Best", "Alt", "Moon"};
-  static constexpr std::array<bool, kColumns> kRight = {
-      false, false, false, false, true, true, false, false, true, false, true, false, true, true};
+// The plan's table. Every row's cells go into one text as they are made
+// (each cell's end kept), the columns' widths are taken from them, and the
+// page is laid out in one more text and written at once: the whole
+// catalogue's table costs little beside planning it.
+constexpr int kPlanColumns = 14;
+constexpr std::array<std::string_view, kPlanColumns> kPlanHeader = {
+    "Object", "Name", "Type", "Const", "Mag", "Size'", "Start",
+    "End",    "Hours", "Transit", "Alt", "Best", "Alt", "Moon"};
+constexpr std::array<bool, kPlanColumns> kPlanRight = {
+    false, false, false, false, true, true, false, false, true, false, true, false, true, true};
 
-  using Names = std::array<std::string_view, 2>;
+void AppendFixed(std::string& to, double v, int decimals) {
+  char text[32];
+  const size_t n = planner::QuickFixed(v, decimals, text);
+  if (n != 0) {
+    to.append(text, n);
+  } else {
+    to += Fixed(v, decimals);
+  }
+}
 
-  // The designation as written, and the Messier number or else the common name.
-  static Names NamesOf(const catalog::Object& o) {
-    const auto names = o.Names();
-    Names two = {names.front().text, {}};
-    for (auto kind : {catalog::Object::NameKind::Messier, catalog::Object::NameKind::Common}) {
-      for (const auto& n : names) {
-        if (two[1].empty() && n.kind == kind) two[1] = n.text;
-      }
+void AppendPlanCells(std::string& to, std::vector<uint32_t>& ends,
+                     const planner::PlannedObject& p, const planner::Zone& z,
+                     catalog::RecordReader& r) {
+  const planner::Visibility& v = p.visibility;
+  r.Read(p.object.Index(), true);
+  const auto end_cell = [&] { ends.push_back(static_cast<uint32_t>(to.size())); };
+  const auto time = [&](std::optional<planner::UtcSeconds> t) {
+    if (t) {
+      to += z.HoursMinutes(*t);
+    } else {
+      to += '-';
     }
-    return two;
+    end_cell();
+  };
+  to += r.Designation();
+  end_cell();
+  to += r.MessierName().empty() ? r.CommonName() : r.MessierName();
+  end_cell();
+  to += r.TypeDescription();
+  end_cell();
+  to += r.Constellation();
+  end_cell();
+  if (!r.VMagnitude().empty()) {
+    to += r.VMagnitude();
+  } else if (!r.BMagnitude().empty()) {
+    to += r.BMagnitude();
+    to += " B";
   }
-
-  PlanRow(const planner::PlannedObject& p, const Names& names, const planner::Zone& z) {
-    const catalog::Object& o = p.object;
-    const planner::Visibility& v = p.visibility;
-    cells_[0] = names[0];
-    cells_[1] = names[1];
-    cells_[2] = o.TypeDescription();
-    cells_[3] = o.Constellation();
-    cells_[4] = o.VMagnitude();
-    if (cells_[4].empty() && !o.BMagnitude().empty()) Compose(4, {o.BMagnitude(), " B"});
-    cells_[5] = o.MajorAxis();
-    if (!cells_[5].empty() && !o.MinorAxis().empty()) {
-      Compose(5, {o.MajorAxis(), "x", o.MinorAxis()});
-    }
-    Time(6, v.start, z);
-    Time(7, v.end, z);
-    Number(8, v.hours_above, 2);
-    Time(9, v.transit, z);
-    Number(10, v.transit_altitude_deg, 1);
-    Time(11, v.best, z);
-    Number(12, v.best_altitude_deg, 1);
-    Number(13, v.moon_distance_deg, 1);
+  end_cell();
+  to += r.MajorAxis();
+  if (!r.MajorAxis().empty() && !r.MinorAxis().empty()) {
+    to += 'x';
+    to += r.MinorAxis();
   }
-  std::string_view operator[](int c) const { return cells_[c]; }
+  end_cell();
+  time(v.start);
+  time(v.end);
+  AppendFixed(to, v.hours_above, 2);
+  end_cell();
+  time(v.transit);
+  AppendFixed(to, v.transit_altitude_deg, 1);
+  end_cell();
+  time(v.best);
+  AppendFixed(to, v.best_altitude_deg, 1);
+  end_cell();
+  AppendFixed(to, v.moon_distance_deg, 1);
+  end_cell();
+}
 
- private:
-  static constexpr size_t kRoom = 32;
-  void Compose(int c, std::initializer_list<std::string_view> parts) {
-    char* at = own_[c];
-    size_t used = 0;
-    for (std::string_view part : parts) {
-      const size_t n = std::min(part.size(), kRoom - used);
-      std::copy_n(part.data(), n, at + used);
-      used += n;
-    }
-    cells_[c] = std::string_view(at, used);
-  }
-  void Time(int c, std::optional<planner::UtcSeconds> t, const planner::Zone& z) {
-    Compose(c, {t ? std::string_view(z.HoursMinutes(*t)) : "-"});
-  }
-  void Number(int c, double v, int decimals) { Compose(c, {Fixed(v, decimals)}); }
-
-  std::array<std::string_view, kColumns> cells_{};
-  char own_[kColumns][kRoom];
-};
-
-// The table, written as it is made: one pass finds the columns' widths and
-// a second writes the lines, with nothing kept per row in between.
 void WritePlanTable(const std::vector<planner::PlannedObject>& rows, const planner::Zone& z,
                     FILE* out) {
-  std::array<size_t, PlanRow::kColumns> width{};
-  for (int c = 0; c < PlanRow::kColumns; ++c) width[c] = PlanRow::kHeader[c].size();
-  std::vector<PlanRow::Names> names;
-  names.reserve(rows.size());
-  for (const auto& p : rows) {
-    names.push_back(PlanRow::NamesOf(p.object));
-    const PlanRow row(p, names.back(), z);
-    for (int c = 0; c < PlanRow::kColumns; ++c) width[c] = std::max(width[c], row[c].size());
+  std::string cells;
+  cells.reserve(rows.size() * 112);
+  std::vector<uint32_t> ends;
+  ends.reserve((rows.size() + 1) * kPlanColumns);
+  for (std::string_view h : kPlanHeader) {
+    cells += h;
+    ends.push_back(static_cast<uint32_t>(cells.size()));
   }
-  std::string line;
-  auto write = [&](auto cell) {
-    line.clear();
-    for (int c = 0; c < PlanRow::kColumns; ++c) {
-      const std::string_view text = cell(c);
-      const size_t pad = width[c] - text.size();
-      if (PlanRow::kRight[c]) line.append(pad, ' ');
-      line.append(text);
-      if (c + 1 < PlanRow::kColumns) line.append((PlanRow::kRight[c] ? 0 : pad) + 2, ' ');
+  catalog::RecordReader reader;
+  for (const auto& p : rows) AppendPlanCells(cells, ends, p, z, reader);
+
+  std::array<size_t, kPlanColumns> width{};
+  for (size_t i = 0, from = 0; i < ends.size(); from = ends[i++]) {
+    width[i % kPlanColumns] = std::max(width[i % kPlanColumns], ends[i] - from);
+  }
+  size_t line_length = 1;
+  for (size_t w : width) line_length += w + 2;
+  std::string page((rows.size() + 1) * line_length, ' ');
+  char* o = page.data();
+  for (size_t i = 0, from = 0; i < ends.size(); from = ends[i++]) {
+    const size_t c = i % kPlanColumns;
+    const size_t length = ends[i] - from, pad = width[c] - length;
+    if (kPlanRight[c]) o += pad;  // the page is blank where nothing is written
+    std::memcpy(o, cells.data() + from, length);
+    o += length;
+    if (c + 1 < kPlanColumns) {
+      o += (kPlanRight[c] ? 0 : pad) + 2;
+    } else {
+      // A line ends at its last character, whichever column holds it.
+      while (o > page.data() && o[-1] == ' ') --o;
+      *o++ = '\n';
     }
-    line.erase(line.find_last_not_of(' ') + 1);
-    line += '\n';
-    std::fwrite(line.data(), 1, line.size(), out);
-  };
-  write([](int c) { return PlanRow::kHeader[c]; });
-  for (size_t i = 0; i < rows.size(); ++i) {
-    const PlanRow row(rows[i], names[i], z);
-    write([&row](int c) { return row[c]; });
   }
+  page.resize(static_cast<size_t>(o - page.data()));
+  std::fwrite(page.data(), 1, page.size(), out);
 }
 
 void Put(FILE* to, const std::string& text) { std::fwrite(text.data(), 1, text.size(), to); }

@@ -105,12 +105,6 @@ std::string Fixed2(double value) {
   return text;
 }
 
-std::string SizeText(const Object& o) {
-  if (o.MajorAxis().empty()) return "";
-  if (o.MinorAxis().empty()) return std::string(o.MajorAxis());
-  return std::string(o.MajorAxis()) + "x" + std::string(o.MinorAxis());
-}
-
 struct TypeGroup {
   std::string_view word;
   std::vector<std::string> codes;
@@ -205,40 +199,107 @@ std::vector<PlannedObject> PlanCatalogue(const Night& night, const Filters& filt
   return out;
 }
 
-std::string PlanCsvRow(const PlannedObject& p, const Zone& zone) {
-  const Object& o = p.object;
-  const Visibility& v = p.visibility;
-  const auto names = o.Names();
-  std::string_view name;
-  for (auto kind : {Object::NameKind::Messier, Object::NameKind::Common}) {
-    for (const auto& n : names)
-      if (n.kind == kind && name.empty()) name = n.text;
+size_t QuickFixed(double v, int decimals, char* out) {
+  static constexpr double kScale[] = {1, 10, 100, 1000};
+  if (decimals < 0 || decimals > 3) return 0;
+  const double scaled = std::fabs(v) * kScale[decimals];
+  // Below 2^31 the product is within 2^-23 of the exact one, so a fraction
+  // a millionth or more from a half rounds as the exact value does.
+  if (!(scaled < 2147483648.0)) return 0;
+  const double whole = std::floor(scaled);
+  const double fraction = scaled - whole;
+  if (std::fabs(fraction - 0.5) < 1e-6) return 0;
+  uint64_t n = static_cast<uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+  size_t length = 0;
+  if (std::signbit(v) && n != 0) out[length++] = '-';
+  char digits[16];
+  int count = 0;
+  for (; n != 0 || count <= decimals; n /= 10) digits[count++] = static_cast<char>('0' + n % 10);
+  for (int i = count - 1; i >= 0; --i) {
+    out[length++] = digits[i];
+    if (i == decimals && decimals > 0) out[length++] = '.';
   }
-  const std::string_view magnitude = o.VMagnitude().empty() ? o.BMagnitude() : o.VMagnitude();
-  const std::string cells[] = {
-      Cell(names.front().text),
-      Cell(name),
-      Cell(o.TypeDescription()),
-      Cell(o.Constellation()),
-      Cell(magnitude),
-      Cell(SizeText(o)),
-      v.start ? zone.Iso(*v.start) : "",
-      v.end ? zone.Iso(*v.end) : "",
-      Fixed2(v.hours_above),
-      zone.Iso(v.transit),
-      Fixed2(v.transit_altitude_deg),
-      zone.Iso(v.best),
-      Fixed2(v.best_altitude_deg),
-      Fixed2(v.moon_distance_deg),
-  };
-  std::string row = cells[0];
-  for (size_t i = 1; i < std::size(cells); ++i) row += ',' + cells[i];
+  return length;
+}
+
+namespace {
+
+void AppendCell(std::string& to, std::string_view s) {
+  if (s.find_first_of(",\"\r\n") == std::string_view::npos) {
+    to += s;
+  } else {
+    to += Cell(s);
+  }
+}
+
+void AppendFixed2(std::string& to, double v) {
+  char text[32];
+  const size_t n = QuickFixed(v, 2, text);
+  if (n != 0) {
+    to.append(text, n);
+  } else {
+    to += Fixed2(v);
+  }
+}
+
+// One row, without its line end; `r` is scratch space for the object's texts.
+void AppendCsvRow(std::string& to, const PlannedObject& p, const Zone& zone,
+                  catalog::RecordReader& r) {
+  const Visibility& v = p.visibility;
+  r.Read(p.object.Index(), true);
+  const std::string_view name = r.MessierName().empty() ? r.CommonName() : r.MessierName();
+  AppendCell(to, r.Designation());
+  to += ',';
+  AppendCell(to, name);
+  to += ',';
+  AppendCell(to, r.TypeDescription());
+  to += ',';
+  AppendCell(to, r.Constellation());
+  to += ',';
+  AppendCell(to, r.VMagnitude().empty() ? r.BMagnitude() : r.VMagnitude());
+  to += ',';
+  if (!r.MajorAxis().empty()) {
+    if (r.MinorAxis().empty()) {
+      AppendCell(to, r.MajorAxis());
+    } else {
+      AppendCell(to, std::string(r.MajorAxis()) + "x" + std::string(r.MinorAxis()));
+    }
+  }
+  to += ',';
+  if (v.start) to += zone.Iso(*v.start);
+  to += ',';
+  if (v.end) to += zone.Iso(*v.end);
+  to += ',';
+  AppendFixed2(to, v.hours_above);
+  to += ',';
+  to += zone.Iso(v.transit);
+  to += ',';
+  AppendFixed2(to, v.transit_altitude_deg);
+  to += ',';
+  to += zone.Iso(v.best);
+  to += ',';
+  AppendFixed2(to, v.best_altitude_deg);
+  to += ',';
+  AppendFixed2(to, v.moon_distance_deg);
+}
+
+}  // namespace
+
+std::string PlanCsvRow(const PlannedObject& p, const Zone& zone) {
+  std::string row;
+  catalog::RecordReader r;
+  AppendCsvRow(row, p, zone, r);
   return row;
 }
 
 std::string PlanCsv(const std::vector<PlannedObject>& rows, const Zone& zone) {
   std::string out = std::string(kPlanCsvHeader) + "\n";
-  for (const PlannedObject& p : rows) out += PlanCsvRow(p, zone) + "\n";
+  out.reserve(out.size() + rows.size() * 160);
+  catalog::RecordReader r;
+  for (const PlannedObject& p : rows) {
+    AppendCsvRow(out, p, zone, r);
+    out += '\n';
+  }
   return out;
 }
 

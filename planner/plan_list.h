@@ -65,4 +65,12 @@ extern const char kPlanCsvHeader[];
 std::string PlanCsvRow(const PlannedObject& p, const Zone& zone);
 std::string PlanCsv(const std::vector<PlannedObject>& rows, const Zone& zone);
 
+// v to `decimals` places (0 to 3) at out (room for 24 characters), as
+// printf's "%.*f" and std::to_chars write it, but a value that rounds to
+// zero unsigned; returns the length. 0 where it cannot be sure: a value too
+// large, not a number, or too near half a last place to tell which way it
+// rounds; the caller writes those the general way. For the thousands of
+// numbers in a plan.
+size_t QuickFixed(double v, int decimals, char* out);
+
 }  // namespace nocturo::planner
