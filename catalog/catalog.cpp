@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <cstring>
+#include <limits>
 #include <mutex>
 
 #include "normalise.h"
@@ -388,6 +389,23 @@ std::string_view Object::TypeDescription() const {
 }
 
 uint32_t ObjectCount() { return t::kObjectCount; }
+
+SkyNumbers Sky(uint32_t index) {
+  const uint64_t w = t::kSky[index];
+  const auto bits = [w](int from, int count) {
+    return static_cast<double>((w >> from) & ((uint64_t{1} << count) - 1));
+  };
+  SkyNumbers n;
+  n.plannable = (w & t::kSkyPlannable) != 0;
+  // Whole hundredths over a hundred round as the decimal text does.
+  n.ra = {bits(19, 5), bits(13, 6), bits(0, 13) / 100};
+  n.dec_negative = (w >> 47) & 1;
+  n.dec = {bits(40, 7), bits(34, 6), bits(24, 10) / 10};
+  const double magnitude = bits(t::kSkyMagnitudeShift, 14);
+  n.magnitude = magnitude == t::kSkyNoMagnitude ? std::numeric_limits<double>::quiet_NaN()
+                                                : magnitude / 100;
+  return n;
+}
 
 Resolution Resolve(std::string_view name) {
   Resolution r;

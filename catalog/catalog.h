@@ -83,6 +83,18 @@ class RecordReader {
   std::array<std::string_view, 3> name_{};
 };
 
+// An object's position and magnitude as numbers, without spelling a text:
+// each exactly the double that std::from_chars reads from its text. For
+// passes over the whole catalogue.
+struct SkyNumbers {
+  bool plannable = false;         // real (not "NonEx") and with a position
+  std::array<double, 3> ra{};     // hours, minutes, seconds
+  bool dec_negative = false;      // the Dec's text starts with '-' ("-00:30:00" too)
+  std::array<double, 3> dec{};    // degrees, minutes, seconds
+  double magnitude = 0;           // V, else B; NaN without either
+};
+SkyNumbers Sky(uint32_t index);
+
 struct Resolution {
   enum class Outcome {
     Found,    // one object (a duplicate row gives the object it repeats)

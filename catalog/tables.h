@@ -66,6 +66,19 @@ constexpr int kBucketBits = 14;
 constexpr int kRowBits = 17;
 constexpr uint32_t kRowMask = (1u << kRowBits) - 1;
 
+// Each object's position and magnitude as the numbers its texts write, for
+// passes over the whole catalogue that would otherwise spell and read them:
+// bits 0-12 the RA's seconds in hundredths, 13-18 its minutes, 19-23 its
+// hours; 24-33 the Dec's seconds in tenths, 34-39 its minutes, 40-46 its
+// degrees, 47 its minus sign; 48-61 the V magnitude (else B) in hundredths,
+// kSkyNoMagnitude without either; kSkyPlannable for a real object with a
+// position (all position bits are zero without it). The build fails on a
+// text with more places than these hold.
+extern const uint64_t kSky[];
+constexpr int kSkyMagnitudeShift = 48;
+constexpr uint32_t kSkyNoMagnitude = (1u << 14) - 1;
+constexpr uint64_t kSkyPlannable = uint64_t{1} << 62;
+
 // FNV-1a with a final mix, so that both the bucket (high bits) and the tag
 // (low bits) depend on every byte.
 constexpr uint32_t KeyHash(std::string_view key) {

@@ -1,6 +1,7 @@
 #include "planner/plan_list.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -20,28 +21,29 @@ double Number(std::string_view text) {
   return ec == std::errc() && end == text.data() + text.size() ? value : kNaN;
 }
 
-// "hh:mm:ss.s" or "+dd:mm:ss.s" (the build checked every position's form) to
-// degrees, hours times fifteen.
-double Sexagesimal(std::string_view text, double scale) {
-  const bool negative = !text.empty() && text.front() == '-';
-  if (!text.empty() && (text.front() == '-' || text.front() == '+')) text.remove_prefix(1);
+// Hours or degrees, minutes and seconds to degrees (hours times fifteen).
+// Texts and the catalogue's numbers go through this same sum, so that an
+// object planned from either lands on the same double.
+double Sexagesimal(const std::array<double, 3>& parts, bool negative, double scale) {
   double value = 0, unit = 1;
-  for (int k = 0; k < 3 && !text.empty(); ++k, unit /= 60) {
-    const size_t colon = std::min(text.find(':'), text.size());
-    value += Number(text.substr(0, colon)) * unit;
-    text.remove_prefix(std::min(colon + 1, text.size()));
-  }
+  for (int k = 0; k < 3; ++k, unit /= 60) value += parts[k] * unit;
   return (negative ? -value : value) * scale;
 }
 
-Target Position(const Object& o) { return {Sexagesimal(o.Ra(), 15), Sexagesimal(o.Dec(), 1)}; }
-
-// V where the catalogue gives it, else B; NaN without either.
-template <typename Record>
-double Magnitude(const Record& o) {
-  const double v = Number(o.VMagnitude());
-  return std::isnan(v) ? Number(o.BMagnitude()) : v;
+// "hh:mm:ss.s" or "+dd:mm:ss.s" (the build checked every position's form).
+double Sexagesimal(std::string_view text, double scale) {
+  const bool negative = !text.empty() && text.front() == '-';
+  if (!text.empty() && (text.front() == '-' || text.front() == '+')) text.remove_prefix(1);
+  std::array<double, 3> parts{};
+  for (int k = 0; k < 3 && !text.empty(); ++k) {
+    const size_t colon = std::min(text.find(':'), text.size());
+    parts[k] = Number(text.substr(0, colon));
+    text.remove_prefix(std::min(colon + 1, text.size()));
+  }
+  return Sexagesimal(parts, negative, scale);
 }
+
+Target Position(const Object& o) { return {Sexagesimal(o.Ra(), 15), Sexagesimal(o.Dec(), 1)}; }
 
 bool SameLetters(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -148,43 +150,38 @@ std::vector<PlannedObject> PlanCatalogue(const Night& night, const Filters& filt
   if (night.Facts().darkness == NightFacts::Darkness::kNone) return {};
   std::vector<Candidate> kept;
   kept.reserve(catalog::ObjectCount());
-  // Objects left out here never have their texts kept.
+  // The texts are spelled only for the filters that read them; position and
+  // magnitude come as numbers.
+  const bool texts = !filters.types.empty() || !filters.constellations.empty() ||
+                     filters.larger_than_arcmin || sort == SortBy::kSize;
   catalog::RecordReader o;
   for (uint32_t i = 0; i < catalog::ObjectCount(); ++i) {
-    o.Read(i);
-    const std::string_view type = o.Type();
-    if (type == "NonEx" || type == "Dup") continue;
-    const std::string_view ra = o.Ra(), dec = o.Dec();
-    if (ra.empty() || dec.empty()) continue;
-    if (!filters.types.empty() &&
-        std::find(filters.types.begin(), filters.types.end(), type) == filters.types.end())
-      continue;
-    if (!filters.constellations.empty()) {
-      const std::string_view constellation = o.Constellation();
-      if (std::none_of(filters.constellations.begin(), filters.constellations.end(),
-                       [&](const std::string& c) { return SameLetters(c, constellation); }))
+    const catalog::SkyNumbers sky = catalog::Sky(i);
+    if (!sky.plannable) continue;
+    if (filters.brighter_than && !(sky.magnitude <= *filters.brighter_than)) continue;
+    double size = kNaN;
+    if (texts) {
+      o.Read(i);
+      if (!filters.types.empty() &&
+          std::find(filters.types.begin(), filters.types.end(), o.Type()) == filters.types.end())
         continue;
-    }
-    double magnitude = kNaN, size = kNaN;
-    if (filters.brighter_than) {
-      magnitude = Magnitude(o);
-      if (!(magnitude <= *filters.brighter_than)) continue;
-    }
-    if (filters.larger_than_arcmin) {
+      if (!filters.constellations.empty()) {
+        const std::string_view constellation = o.Constellation();
+        if (std::none_of(filters.constellations.begin(), filters.constellations.end(),
+                         [&](const std::string& c) { return SameLetters(c, constellation); }))
+          continue;
+      }
       size = Number(o.MajorAxis());
-      if (!(size >= *filters.larger_than_arcmin)) continue;
+      if (filters.larger_than_arcmin && !(size >= *filters.larger_than_arcmin)) continue;
     }
 
-    const Visibility v = night.Plan({Sexagesimal(ra, 15), Sexagesimal(dec, 1)});
+    const Visibility v = night.Plan(
+        {Sexagesimal(sky.ra, false, 15), Sexagesimal(sky.dec, sky.dec_negative, 1)});
     if (filters.min_hours ? !(v.hours_above >= *filters.min_hours) : !(v.hours_above > 0))
       continue;
     if (filters.min_moon_distance_deg && !(v.moon_distance_deg >= *filters.min_moon_distance_deg))
       continue;
-    // Ties go to the brightest, so the magnitude is needed for what is kept;
-    // the size only for its own order.
-    if (!filters.brighter_than) magnitude = Magnitude(o);
-    if (!filters.larger_than_arcmin && sort == SortBy::kSize) size = Number(o.MajorAxis());
-    kept.push_back({Object(i), v, magnitude, size});
+    kept.push_back({Object(i), v, sky.magnitude, size});
   }
   const auto before = [sort](const Candidate& a, const Candidate& b) { return Before(a, b, sort); };
   const size_t n = limit == 0 ? kept.size() : std::min(limit, kept.size());

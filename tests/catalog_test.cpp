@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <set>
@@ -324,6 +327,82 @@ TEST(CatalogueRecords, ReaderGivesTheObjectsOwnTexts) {
   reader.Read(m31.Index());
   EXPECT_EQ(reader.Ra(), "00:42:44.35");
   EXPECT_EQ(reader.Type(), "G");
+}
+
+// Read with names gives what a printed row shows: the first name, the first
+// Messier name and the first common name, as Names() lists them, and the
+// type in words; the record texts stay as they were.
+TEST(CatalogueRecords, ReaderGivesTheNamesARowShows) {
+  catalog::RecordReader reader;
+  size_t messier = 0, common = 0;
+  for (uint32_t i = catalog::ObjectCount(); i-- > 0;) {
+    reader.Read(i, true);
+    const catalog::Object o(i);
+    const auto names = o.Names();
+    std::string_view first_messier, first_common;
+    for (const auto& n : names) {
+      if (n.kind == catalog::Object::NameKind::Messier && first_messier.empty())
+        first_messier = n.text;
+      if (n.kind == catalog::Object::NameKind::Common && first_common.empty())
+        first_common = n.text;
+    }
+    messier += !first_messier.empty();
+    common += !first_common.empty();
+    const std::vector<std::string_view> got = {reader.Designation(), reader.MessierName(),
+                                               reader.CommonName(), reader.TypeDescription(),
+                                               reader.MinorAxis(), reader.Dec()};
+    const std::vector<std::string_view> want = {names.front().text, first_messier, first_common,
+                                                o.TypeDescription(), o.MinorAxis(), o.Dec()};
+    ASSERT_EQ(got, want) << o.Name();
+  }
+  EXPECT_GT(messier, 100u);
+  EXPECT_GT(common, 100u);
+  reader.Read(Resolve("M31").objects.at(0).Index());
+  EXPECT_EQ(reader.Designation(), "");  // without names, none
+}
+
+// The numbers kept beside the texts are, bit for bit, what reading the
+// texts gives, and say which objects are real and placed.
+TEST(CatalogueRecords, SkyNumbersAreTheTextsRead) {
+  const auto number = [](std::string_view text) {
+    double v = std::nan("");
+    if (!text.empty()) std::from_chars(text.data(), text.data() + text.size(), v);
+    return v;
+  };
+  const auto parts = [&](std::string_view text) {
+    std::array<double, 3> p{};
+    if (!text.empty() && (text[0] == '-' || text[0] == '+')) text.remove_prefix(1);
+    for (double& v : p) {
+      const size_t colon = std::min(text.find(':'), text.size());
+      v = number(text.substr(0, colon));
+      text.remove_prefix(std::min(colon + 1, text.size()));
+    }
+    return p;
+  };
+  size_t placed = 0, without_magnitude = 0;
+  for (uint32_t i = 0; i < catalog::ObjectCount(); ++i) {
+    const catalog::Object o(i);
+    const catalog::SkyNumbers sky = catalog::Sky(i);
+    ASSERT_EQ(sky.plannable, o.IsReal() && o.HasPosition()) << o.Name();
+    const double magnitude =
+        o.VMagnitude().empty() ? number(o.BMagnitude()) : number(o.VMagnitude());
+    if (std::isnan(magnitude)) {
+      ++without_magnitude;
+      ASSERT_TRUE(std::isnan(sky.magnitude)) << o.Name();
+    } else {
+      ASSERT_EQ(sky.magnitude, magnitude) << o.Name();
+    }
+    if (!sky.plannable) continue;
+    ++placed;
+    ASSERT_EQ(sky.ra, parts(o.Ra())) << o.Name() << " " << o.Ra();
+    ASSERT_EQ(sky.dec, parts(o.Dec())) << o.Name() << " " << o.Dec();
+    ASSERT_EQ(sky.dec_negative, o.Dec()[0] == '-') << o.Name() << " " << o.Dec();
+  }
+  EXPECT_GT(placed, 13000u);
+  EXPECT_GT(without_magnitude, 1000u);
+  const catalog::SkyNumbers m31 = catalog::Sky(Resolve("M31").objects.at(0).Index());
+  EXPECT_EQ(m31.ra, (std::array<double, 3>{0, 42, 44.35}));
+  EXPECT_EQ(m31.dec, (std::array<double, 3>{41, 16, 8.6}));
 }
 
 // --object gives exactly the address of the six texts typed, in both output

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cstdio>
 #include <cmath>
 #include <ctime>
 #include <random>
@@ -447,6 +449,134 @@ TEST_F(PlanList, PositionsReadFromTheCatalogueTexts) {
     EXPECT_NEAR(got.transit, want.transit, 0.01);
     EXPECT_NEAR(got.transit_altitude_deg, want.transit_altitude_deg, 1e-6);
   }
+}
+
+// The catalogue pass keeps exactly the objects, with exactly the answers,
+// that planning each real, placed object alone from its texts and applying
+// the filters by hand gives, over nights and minimum altitudes where few and
+// where most objects rise.
+TEST(PlanCatalogue, KeepsWhatPlanningEachObjectAloneKeeps) {
+  struct Case {
+    const char* what;
+    Site site;
+    Span span;
+    Twilight twilight;
+    double min_altitude;
+    Filters filters;
+  };
+  Filters min_hours_zero, long_and_bright, galaxies_far_from_moon, large;
+  min_hours_zero.min_hours = 0;
+  long_and_bright.min_hours = 3;
+  long_and_bright.brighter_than = 11;
+  galaxies_far_from_moon.types = {"G", "GPair"};
+  galaxies_far_from_moon.min_moon_distance_deg = 60;
+  large.larger_than_arcmin = 5;
+  const Case cases[] = {
+      {"Berlin, December", kBerlin, kBerlinDecember, Twilight::kAstronomical, 30, {}},
+      {"Berlin, every object", kBerlin, kBerlinDecember, Twilight::kAstronomical, 30,
+       min_hours_zero},
+      {"Berlin, at the horizon", kBerlin, kBerlinDecember, Twilight::kAstronomical, 0, {}},
+      {"Paranal, long and bright", {-24.63, -70.40, 2635},
+       {Utc(2026, 12, 15, 15), Utc(2026, 12, 16, 15)}, Twilight::kAstronomical, 30,
+       long_and_bright},
+      {"Tromso, January, low", {69.65, 18.96, 10}, {Utc(2027, 1, 10, 11), Utc(2027, 1, 11, 11)},
+       Twilight::kNautical, 5, {}},
+      {"Longyearbyen, polar night", {78.22, 15.65, 10},
+       {Utc(2026, 12, 15, 11), Utc(2026, 12, 16, 11)}, Twilight::kCivil, 20, large},
+      {"South pole, midwinter", {-90, 0, 2835}, {Utc(2026, 6, 21, 0), Utc(2026, 6, 22, 0)},
+       Twilight::kAstronomical, 10, {}},
+      {"Quito, near the zenith", {-0.18, -78.47, 2850}, {Utc(2026, 9, 1, 17), Utc(2026, 9, 2, 17)},
+       Twilight::kAstronomical, 89.9, {}},
+      {"Quito, 1900, galaxies", {-0.18, -78.47, 2850}, {Utc(1900, 3, 1, 17), Utc(1900, 3, 2, 17)},
+       Twilight::kAstronomical, 45, galaxies_far_from_moon},
+      {"Mauna Kea, 2100, below sea level air", {19.82, -155.47, -500},
+       {Utc(2100, 9, 1, 22), Utc(2100, 9, 2, 22)}, Twilight::kAstronomical, 60, {}},
+  };
+  const auto same = [](const Visibility& a, const Visibility& b) {
+    return a.hours_above == b.hours_above && a.start == b.start && a.end == b.end &&
+           a.transit == b.transit && a.transit_altitude_deg == b.transit_altitude_deg &&
+           a.best == b.best && a.best_altitude_deg == b.best_altitude_deg &&
+           a.moon_distance_deg == b.moon_distance_deg;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Night night(c.site, c.span, c.twilight, c.min_altitude);
+    ASSERT_NE(night.Facts().darkness, Darkness::kNone);
+    const Filters& f = c.filters;
+    std::vector<PlannedObject> want;
+    for (uint32_t i = 0; i < catalog::ObjectCount(); ++i) {
+      const catalog::Object o(i);
+      if (!o.IsReal() || !o.HasPosition()) continue;
+      if (!f.types.empty() &&
+          std::find(f.types.begin(), f.types.end(), o.Type()) == f.types.end())
+        continue;
+      const std::string magnitude(o.VMagnitude().empty() ? o.BMagnitude() : o.VMagnitude());
+      if (f.brighter_than && (magnitude.empty() || std::stod(magnitude) > *f.brighter_than))
+        continue;
+      if (f.larger_than_arcmin && (o.MajorAxis().empty() ||
+                                   std::stod(std::string(o.MajorAxis())) < *f.larger_than_arcmin))
+        continue;
+      const PlannedObject p = PlanObject(night, o);
+      const double hours = p.visibility.hours_above;
+      if (f.min_hours ? hours < *f.min_hours : hours <= 0) continue;
+      if (f.min_moon_distance_deg && p.visibility.moon_distance_deg < *f.min_moon_distance_deg)
+        continue;
+      want.push_back(p);
+    }
+    std::vector<PlannedObject> got = PlanCatalogue(night, f, SortBy::kHours, 0);
+    std::sort(got.begin(), got.end(),
+              [](auto& a, auto& b) { return a.object.Index() < b.object.Index(); });
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+      ASSERT_EQ(got[i].object, want[i].object) << want[i].object.Name();
+      ASSERT_TRUE(same(got[i].visibility, want[i].visibility)) << want[i].object.Name();
+    }
+  }
+}
+
+// The plan's numbers written without the general formatter: the same text
+// as printf and std::to_chars, a minus sign only where a digit is not zero,
+// and no answer where a tie is too near to call.
+TEST(QuickFixed, WritesWhatTheGeneralFormattersWrite) {
+  const auto general = [](double v, int decimals) {
+    char a[64], b[64];
+    std::snprintf(a, sizeof a, "%.*f", decimals, v);
+    const auto end = std::to_chars(b, b + sizeof b, v, std::chars_format::fixed, decimals);
+    EXPECT_EQ(std::string(a), std::string(b, end.ptr)) << v;
+    std::string s = a;
+    if (s[0] == '-' && s.find_first_not_of("-0.") == std::string::npos) s.erase(0, 1);
+    return s;
+  };
+  std::vector<double> values = {0,      -0.0,   0.004,   -0.004, -0.005, 0.005,   0.015,
+                                0.125,  0.375,  2.5,     3.5,    -2.5,   0.05,    0.95,
+                                9.995,  99.995, 12.07,   89.9,   -89.99, 179.99,  1e-300,
+                                1e9,    2.2e9,  -1e12,   123456.789,     0.0449999999,
+                                NAN,    INFINITY, -INFINITY};
+  std::mt19937_64 random(15);
+  std::uniform_real_distribution<double> wide(-200, 200), hours(0, 24);
+  for (int i = 0; i < 200000; ++i) values.push_back(i % 2 ? wide(random) : hours(random));
+  // Values a hair either side of ties at every number of places.
+  for (int k = -2000; k <= 2000; ++k) {
+    for (double half : {0.5, 0.05, 0.005, 0.0005}) {
+      const double tie = k * half * 2 + half;
+      values.insert(values.end(), {tie, std::nextafter(tie, 1e9), std::nextafter(tie, -1e9)});
+    }
+  }
+  size_t quick = 0;
+  for (double v : values) {
+    for (int decimals = 0; decimals <= 3; ++decimals) {
+      char out[32];
+      const size_t n = QuickFixed(v, decimals, out);
+      if (n == 0) continue;
+      ++quick;
+      ASSERT_EQ(std::string(out, n), general(v, decimals)) << v << " to " << decimals;
+    }
+  }
+  EXPECT_GT(quick, values.size() * 3);
+  char out[32];
+  EXPECT_EQ(QuickFixed(0.125, 2, out), 0u);  // an exact tie: left to the general way
+  EXPECT_EQ(QuickFixed(NAN, 1, out), 0u);
+  EXPECT_EQ(QuickFixed(3e9, 1, out), 0u);
 }
 
 TEST(TypeCodes, WordsCodesAndGroups) {

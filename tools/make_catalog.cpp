@@ -87,6 +87,48 @@ std::string Readable(const std::string& name) {
   return name.substr(0, letters) + " " + WithoutLeadingZeros(name.substr(letters));
 }
 
+// A number written with at most `decimals` places ("12.3", "7"), as a whole
+// count of hundredths or tenths; -1 for any other text.
+long Scaled(const std::string& s, int decimals) {
+  const size_t point = s.find('.');
+  const std::string whole = s.substr(0, point);
+  const std::string fraction = point == std::string::npos ? "" : s.substr(point + 1);
+  if (whole.empty() || whole.size() > 4 || !Digits(whole, 0, whole.size()) ||
+      (point != std::string::npos && (fraction.empty() || !Digits(fraction, 0, fraction.size()))) ||
+      fraction.size() > static_cast<size_t>(decimals)) {
+    return -1;
+  }
+  long value = std::stol(whole);
+  for (int k = 0; k < decimals; ++k)
+    value = value * 10 + (static_cast<size_t>(k) < fraction.size() ? fraction[k] - '0' : 0);
+  return value;
+}
+
+// An object's position and magnitude as tables.h lays them in kSky.
+uint64_t SkyWord(const std::vector<std::string>& row, const std::string& where) {
+  uint64_t word = uint64_t{t::kSkyNoMagnitude} << t::kSkyMagnitudeShift;
+  for (int column : {kVMag, kBMag}) {
+    if (row[column].empty()) continue;
+    const long hundredths = Scaled(row[column], 2);
+    if (hundredths < 0 || hundredths >= t::kSkyNoMagnitude)
+      Fail(where + "magnitude '" + row[column] + "' is not one the tables hold");
+    word = static_cast<uint64_t>(hundredths) << t::kSkyMagnitudeShift;
+    break;
+  }
+  if (row[kRa].empty() || row[kType] == "NonEx") return word;
+  const std::string& ra = row[kRa];
+  const std::string& dec = row[kDec];
+  const long ra_seconds = Scaled(ra.substr(6), 2), dec_seconds = Scaled(dec.substr(7), 1);
+  if (ra_seconds < 0 || ra_seconds >= 1 << 13 || dec_seconds < 0 || dec_seconds >= 1 << 10 ||
+      std::stoul(ra.substr(0, 2)) >= 1 << 5 || std::stoul(ra.substr(3, 2)) >= 1 << 6 ||
+      std::stoul(dec.substr(4, 2)) >= 1 << 6)
+    Fail(where + "position " + ra + " " + dec + " has more places than the tables hold");
+  return word | t::kSkyPlannable | std::stoul(ra.substr(0, 2)) << 19 |
+         std::stoul(ra.substr(3, 2)) << 13 | static_cast<uint64_t>(ra_seconds) |
+         uint64_t{dec[0] == '-'} << 47 | uint64_t{std::stoul(dec.substr(1, 2))} << 40 |
+         uint64_t{std::stoul(dec.substr(4, 2))} << 34 | static_cast<uint64_t>(dec_seconds) << 24;
+}
+
 struct Name {
   uint32_t kind;
   std::string text;
@@ -341,6 +383,8 @@ int main(int argc, char** argv) {
     name_count += objects[i].names.size();
     coded.push_back(std::move(codes));
   }
+  std::vector<uint64_t> sky;
+  for (const auto& o : objects) sky.push_back(SkyWord(o.row, o.row[kName] + ": "));
   if (keys.size() > t::kRowMask) Fail("too many names for the key format");
   std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
     if (a.text != b.text) return a.text < b.text;
@@ -402,6 +446,7 @@ int main(int argc, char** argv) {
     out << "extern const uint32_t kKeyCount = " << key_rows.size() << ";\n";
     WriteTable(out, "extern const uint32_t kKeyIndex[]", key_index, 10);
     WriteTable(out, "extern const uint32_t kBuckets[]", bucket_starts, 12);
+    WriteTable(out, "extern const uint64_t kSky[]", sky, 6);
     out << "\n}\n";
     if (!out) Fail("cannot write " + temporary);
   }
