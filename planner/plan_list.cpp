@@ -154,10 +154,15 @@ std::vector<PlannedObject> PlanCatalogue(const Night& night, const Filters& filt
   // magnitude come as numbers.
   const bool texts = !filters.types.empty() || !filters.constellations.empty() ||
                      filters.larger_than_arcmin || sort == SortBy::kSize;
+  // Objects that never rise to the minimum have no time above, and only a
+  // minimum of zero hours keeps those.
+  const bool skip_low = !(filters.min_hours && *filters.min_hours <= 0);
   catalog::RecordReader o;
   for (uint32_t i = 0; i < catalog::ObjectCount(); ++i) {
     const catalog::SkyNumbers sky = catalog::Sky(i);
     if (!sky.plannable) continue;
+    const double dec = Sexagesimal(sky.dec, sky.dec_negative, 1);
+    if (skip_low && night.NeverReachesMinimum(dec)) continue;
     if (filters.brighter_than && !(sky.magnitude <= *filters.brighter_than)) continue;
     double size = kNaN;
     if (texts) {
@@ -175,8 +180,7 @@ std::vector<PlannedObject> PlanCatalogue(const Night& night, const Filters& filt
       if (filters.larger_than_arcmin && !(size >= *filters.larger_than_arcmin)) continue;
     }
 
-    const Visibility v = night.Plan(
-        {Sexagesimal(sky.ra, false, 15), Sexagesimal(sky.dec, sky.dec_negative, 1)});
+    const Visibility v = night.Plan({Sexagesimal(sky.ra, false, 15), dec});
     if (filters.min_hours ? !(v.hours_above >= *filters.min_hours) : !(v.hours_above > 0))
       continue;
     if (filters.min_moon_distance_deg && !(v.moon_distance_deg >= *filters.min_moon_distance_deg))

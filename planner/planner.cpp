@@ -501,6 +501,24 @@ Visibility Night::Plan(const Target& target) const {
   return v;
 }
 
+bool Night::NeverReachesMinimum(double dec_deg) const {
+  const Impl& m = *impl_;
+  if (!m.valid || !std::isfinite(dec_deg)) return false;
+  // Plan finds no time above when the observed altitude at culmination is
+  // under the minimum, that is, the unrefracted one under the threshold.
+  // The highest unrefracted altitude is 90 - |latitude - dec| for the dec
+  // of the night's apparent place, which precession moves by at most 20"
+  // a year from J2000 (0.01 deg a year here); nutation, aberration and
+  // light bending add well under a hundredth of a degree (1 deg here).
+  // A threshold at the edge of its search means air too dense to trust it.
+  if (m.threshold_rad / kDeg < m.min_altitude_deg - 4.9) return false;
+  constexpr double kJ2000 = 946728000;  // 2000-01-01 12:00 UTC
+  const double years = std::abs(m.facts.span.begin - kJ2000) / (365.25 * kDay);
+  const double margin_deg = 1 + 0.01 * years;
+  const double highest_deg = 90 - std::abs(m.site.latitude_deg - dec_deg);
+  return highest_deg + margin_deg < m.threshold_rad / kDeg;
+}
+
 double Night::ObservedAltitudeDeg(const Target& target, UtcSeconds t) const {
   const Impl& m = *impl_;
   if (!m.valid || !std::isfinite(t)) return kNaN;

@@ -92,6 +92,12 @@ class Night {
   // All zero when Facts().darkness is kNone or the target is not a number.
   Visibility Plan(const Target& target) const;
 
+  // True only where Plan would give no time above for any target at this
+  // J2000 declination: its highest altitude of the day stays below the
+  // minimum by more than precession, nutation and aberration can move it.
+  // Lets a pass over thousands of targets skip those; false when unsure.
+  bool NeverReachesMinimum(double dec_deg) const;
+
   // For charts: altitudes at any moment of the span (outside it the Sun and
   // Moon stay where they are at its ends).
   double ObservedAltitudeDeg(const Target& target, UtcSeconds t) const;

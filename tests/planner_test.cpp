@@ -451,6 +451,34 @@ TEST_F(PlanList, PositionsReadFromTheCatalogueTexts) {
   }
 }
 
+// A declination said never to reach the minimum never does, for any right
+// ascension, right up to the edge of the shortcut; and the shortcut is not
+// so timid that it never applies.
+TEST(Night, DeclinationsSaidNeverToReachTheMinimumNeverDo) {
+  for (const NightCase& c : kNights) {
+    SCOPED_TRACE(c.what);
+    const Night night(c.site, c.span, c.twilight, c.min_altitude);
+    size_t never = 0;
+    for (double dec = -90; dec <= 90; dec += 0.05) {
+      if (!night.NeverReachesMinimum(dec)) continue;
+      ++never;
+      for (double ra = 0; ra < 360; ra += 7.5) {
+        const Visibility v = night.Plan({ra, dec});
+        ASSERT_EQ(v.hours_above, 0) << ra << " " << dec;
+        ASSERT_LT(v.transit_altitude_deg, c.min_altitude) << ra << " " << dec;
+      }
+    }
+    // Only a site at the equator with a low minimum sees every declination.
+    if (c.min_altitude >= 20) {
+      EXPECT_GT(never, 100u);
+    }
+  }
+  const Night berlin(kBerlin, kBerlinDecember, Twilight::kAstronomical, 30);
+  EXPECT_TRUE(berlin.NeverReachesMinimum(-20));
+  EXPECT_FALSE(berlin.NeverReachesMinimum(-5));  // culminates at 32.5 deg
+  EXPECT_FALSE(berlin.NeverReachesMinimum(NAN));
+}
+
 // The catalogue pass keeps exactly the objects, with exactly the answers,
 // that planning each real, placed object alone from its texts and applying
 // the filters by hand gives, over nights and minimum altitudes where few and
