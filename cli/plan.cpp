@@ -550,24 +550,31 @@ void WritePlanTable(const std::vector<planner::PlannedObject>& rows, const plann
   }
   size_t line_length = 1;
   for (size_t w : width) line_length += w + 2;
-  std::string page((rows.size() + 1) * line_length, ' ');
+  // Lines are laid out in a blank block of modest size and written a block
+  // at a time: a page for the whole catalogue would cost more in fresh
+  // memory than in writing.
+  const size_t block = std::max<size_t>(size_t{1} << 16, 2 * line_length);
+  std::string page(block, ' ');
   char* o = page.data();
   for (size_t i = 0, from = 0; i < ends.size(); from = ends[i++]) {
     const size_t c = i % kPlanColumns;
     const size_t length = ends[i] - from, pad = width[c] - length;
-    if (kPlanRight[c]) o += pad;  // the page is blank where nothing is written
+    if (kPlanRight[c]) o += pad;  // the block is blank where nothing is written
     std::memcpy(o, cells.data() + from, length);
     o += length;
     if (c + 1 < kPlanColumns) {
       o += (kPlanRight[c] ? 0 : pad) + 2;
-    } else {
-      // A line ends at its last character, whichever column holds it.
-      while (o > page.data() && o[-1] == ' ') --o;
-      *o++ = '\n';
+      continue;
+    }
+    // A line ends at its last character, whichever column holds it.
+    while (o > page.data() && o[-1] == ' ') --o;
+    *o++ = '\n';
+    if (static_cast<size_t>(page.data() + block - o) < line_length || i + 1 == ends.size()) {
+      std::fwrite(page.data(), 1, static_cast<size_t>(o - page.data()), out);
+      std::fill(page.data(), o, ' ');
+      o = page.data();
     }
   }
-  page.resize(static_cast<size_t>(o - page.data()));
-  std::fwrite(page.data(), 1, page.size(), out);
 }
 
 void Put(FILE* to, const std::string& text) { std::fwrite(text.data(), 1, text.size(), to); }
