@@ -52,22 +52,26 @@ bool SameLetters(std::string_view a, std::string_view b) {
          });
 }
 
-struct Candidate {
-  Object object;
-  Visibility visibility;
-  double magnitude;  // NaN: none
-  double size;       // NaN: none
+// What an order reads besides the visibility: magnitudes from the
+// catalogue's numbers, sizes (the major axis, NaN for none) by catalogue
+// index, read beforehand for the size order only.
+struct OrderData {
+  SortBy sort;
+  const std::vector<double>& sizes;
 };
 
-// Brightest first, objects without a magnitude last.
-bool Brighter(const Candidate& a, const Candidate& b) {
-  if (std::isnan(a.magnitude) != std::isnan(b.magnitude)) return std::isnan(b.magnitude);
-  return a.magnitude < b.magnitude;
+double MagnitudeOf(const Object& o) { return catalog::Sky(o.Index()).magnitude; }
+
+// Brightest first, objects without a magnitude last; equal ones neither.
+int Brightness(const Object& a, const Object& b) {
+  const double ma = MagnitudeOf(a), mb = MagnitudeOf(b);
+  if (std::isnan(ma) != std::isnan(mb)) return std::isnan(mb) ? -1 : 1;
+  return ma < mb ? -1 : mb < ma ? 1 : 0;
 }
 
-bool Before(const Candidate& a, const Candidate& b, SortBy sort) {
+bool Before(const PlannedObject& a, const PlannedObject& b, const OrderData& d) {
   const Visibility &va = a.visibility, &vb = b.visibility;
-  switch (sort) {
+  switch (d.sort) {
     case SortBy::kHours: break;
     case SortBy::kStart:
       if (va.start.has_value() != vb.start.has_value()) return va.start.has_value();
@@ -77,18 +81,20 @@ bool Before(const Candidate& a, const Candidate& b, SortBy sort) {
       if (va.transit != vb.transit) return va.transit < vb.transit;
       break;
     case SortBy::kMagnitude:
-      if (Brighter(a, b) || Brighter(b, a)) return Brighter(a, b);
+      if (const int c = Brightness(a.object, b.object)) return c < 0;
       break;
-    case SortBy::kSize:
-      if (std::isnan(a.size) != std::isnan(b.size)) return std::isnan(b.size);
-      if (a.size != b.size && !std::isnan(a.size)) return a.size > b.size;
+    case SortBy::kSize: {
+      const double sa = d.sizes[a.object.Index()], sb = d.sizes[b.object.Index()];
+      if (std::isnan(sa) != std::isnan(sb)) return std::isnan(sb);
+      if (sa != sb && !std::isnan(sa)) return sa > sb;
       break;
+    }
     case SortBy::kName:
       if (a.object.Name() != b.object.Name()) return a.object.Name() < b.object.Name();
       break;
   }
   if (va.hours_above != vb.hours_above) return va.hours_above > vb.hours_above;
-  if (Brighter(a, b) || Brighter(b, a)) return Brighter(a, b);
+  if (const int c = Brightness(a.object, b.object)) return c < 0;
   return a.object.Index() < b.object.Index();
 }
 
@@ -148,10 +154,15 @@ PlannedObject PlanObject(const Night& night, catalog::Object object) {
 std::vector<PlannedObject> PlanCatalogue(const Night& night, const Filters& filters, SortBy sort,
                                          size_t limit) {
   if (night.Facts().darkness == NightFacts::Darkness::kNone) return {};
-  std::vector<Candidate> kept;
+  // The kept objects are gathered straight into the list that is returned:
+  // a second copy of thousands of them costs more in fresh memory than
+  // reading their magnitudes again while sorting.
+  std::vector<PlannedObject> kept;
   kept.reserve(catalog::ObjectCount());
-  // The texts are spelled only for the filters that read them; position and
-  // magnitude come as numbers.
+  std::vector<double> sizes;
+  if (sort == SortBy::kSize) sizes.assign(catalog::ObjectCount(), kNaN);
+  // The texts are spelled only for the filters and the order that read
+  // them; position and magnitude come as numbers.
   const bool texts = !filters.types.empty() || !filters.constellations.empty() ||
                      filters.larger_than_arcmin || sort == SortBy::kSize;
   // Objects that never rise to the minimum have no time above, and only a
@@ -185,19 +196,22 @@ std::vector<PlannedObject> PlanCatalogue(const Night& night, const Filters& filt
       continue;
     if (filters.min_moon_distance_deg && !(v.moon_distance_deg >= *filters.min_moon_distance_deg))
       continue;
-    kept.push_back({Object(i), v, sky.magnitude, size});
+    if (!sizes.empty()) sizes[i] = size;
+    kept.push_back({Object(i), v});
   }
-  const auto before = [sort](const Candidate& a, const Candidate& b) { return Before(a, b, sort); };
+  const OrderData order{sort, sizes};
+  const auto before = [&order](const PlannedObject& a, const PlannedObject& b) {
+    return Before(a, b, order);
+  };
   const size_t n = limit == 0 ? kept.size() : std::min(limit, kept.size());
   if (n == kept.size()) {
     std::sort(kept.begin(), kept.end(), before);
   } else {
     std::partial_sort(kept.begin(), kept.begin() + n, kept.end(), before);
+    kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(n), kept.end());
+    kept.shrink_to_fit();
   }
-  std::vector<PlannedObject> out;
-  out.reserve(n);
-  for (size_t i = 0; i < n; ++i) out.push_back({kept[i].object, kept[i].visibility});
-  return out;
+  return kept;
 }
 
 size_t QuickFixed(double v, int decimals, char* out) {
