@@ -482,12 +482,50 @@ void AppendFixed(std::string& to, double v, int decimals) {
   }
 }
 
-void AppendPlanCells(std::string& to, std::vector<uint32_t>& ends,
-                     const planner::PlannedObject& p, const planner::Zone& z,
+// The table's cells in one text, each cell's length in a byte (a longer
+// one as bytes of 255 then the rest), and each column's widest cell:
+// small, so that little fresh memory is touched for thousands of rows.
+class PlanCells {
+ public:
+  explicit PlanCells(size_t rows) {
+    text_.reserve(rows * 80);
+    lengths_.reserve((rows + 1) * kPlanColumns);
+  }
+  std::string& Text() { return text_; }
+  void EndCell() {
+    size_t length = text_.size() - cell_start_;
+    cell_start_ = text_.size();
+    width_[column_] = std::max(width_[column_], length);
+    column_ = (column_ + 1) % kPlanColumns;
+    ++count_;
+    for (; length >= 255; length -= 255) lengths_.push_back(255);
+    lengths_.push_back(static_cast<uint8_t>(length));
+  }
+  size_t Count() const { return count_; }
+  size_t Width(size_t column) const { return width_[column]; }
+  // The next cell, from the first on.
+  std::string_view Next() {
+    size_t length = 0;
+    while (lengths_[next_length_] == 255) length += lengths_[next_length_++];
+    length += lengths_[next_length_++];
+    const std::string_view cell(text_.data() + read_at_, length);
+    read_at_ += length;
+    return cell;
+  }
+
+ private:
+  std::string text_;
+  std::vector<uint8_t> lengths_;
+  std::array<size_t, kPlanColumns> width_{};
+  size_t cell_start_ = 0, column_ = 0, count_ = 0, read_at_ = 0, next_length_ = 0;
+};
+
+void AppendPlanCells(PlanCells& cells, const planner::PlannedObject& p, const planner::Zone& z,
                      catalog::RecordReader& r) {
   const planner::Visibility& v = p.visibility;
   r.Read(p.object.Index(), true);
-  const auto end_cell = [&] { ends.push_back(static_cast<uint32_t>(to.size())); };
+  std::string& to = cells.Text();
+  const auto end_cell = [&] { cells.EndCell(); };
   const auto time = [&](std::optional<planner::UtcSeconds> t) {
     if (t) {
       to += z.HoursMinutes(*t);
@@ -533,21 +571,16 @@ void AppendPlanCells(std::string& to, std::vector<uint32_t>& ends,
 
 void WritePlanTable(const std::vector<planner::PlannedObject>& rows, const planner::Zone& z,
                     FILE* out) {
-  std::string cells;
-  cells.reserve(rows.size() * 112);
-  std::vector<uint32_t> ends;
-  ends.reserve((rows.size() + 1) * kPlanColumns);
+  PlanCells cells(rows.size());
   for (std::string_view h : kPlanHeader) {
-    cells += h;
-    ends.push_back(static_cast<uint32_t>(cells.size()));
+    cells.Text() += h;
+    cells.EndCell();
   }
   catalog::RecordReader reader;
-  for (const auto& p : rows) AppendPlanCells(cells, ends, p, z, reader);
+  for (const auto& p : rows) AppendPlanCells(cells, p, z, reader);
 
   std::array<size_t, kPlanColumns> width{};
-  for (size_t i = 0, from = 0; i < ends.size(); from = ends[i++]) {
-    width[i % kPlanColumns] = std::max(width[i % kPlanColumns], ends[i] - from);
-  }
+  for (size_t c = 0; c < kPlanColumns; ++c) width[c] = cells.Width(c);
   size_t line_length = 1;
   for (size_t w : width) line_length += w + 2;
   // Lines are laid out in a blank block of modest size and written a block
@@ -556,12 +589,13 @@ void WritePlanTable(const std::vector<planner::PlannedObject>& rows, const plann
   const size_t block = std::max<size_t>(size_t{1} << 16, 2 * line_length);
   std::string page(block, ' ');
   char* o = page.data();
-  for (size_t i = 0, from = 0; i < ends.size(); from = ends[i++]) {
+  for (size_t i = 0; i < cells.Count(); ++i) {
     const size_t c = i % kPlanColumns;
-    const size_t length = ends[i] - from, pad = width[c] - length;
+    const std::string_view text = cells.Next();
+    const size_t pad = width[c] - text.size();
     if (kPlanRight[c]) o += pad;  // the block is blank where nothing is written
-    std::memcpy(o, cells.data() + from, length);
-    o += length;
+    std::memcpy(o, text.data(), text.size());
+    o += text.size();
     if (c + 1 < kPlanColumns) {
       o += (kPlanRight[c] ? 0 : pad) + 2;
       continue;
@@ -569,7 +603,7 @@ void WritePlanTable(const std::vector<planner::PlannedObject>& rows, const plann
     // A line ends at its last character, whichever column holds it.
     while (o > page.data() && o[-1] == ' ') --o;
     *o++ = '\n';
-    if (static_cast<size_t>(page.data() + block - o) < line_length || i + 1 == ends.size()) {
+    if (static_cast<size_t>(page.data() + block - o) < line_length || i + 1 == cells.Count()) {
       std::fwrite(page.data(), 1, static_cast<size_t>(o - page.data()), out);
       std::fill(page.data(), o, ' ');
       o = page.data();
