@@ -690,7 +690,7 @@ int RunPlanning(const PlanArgs& args, const std::string& settings_file, FILE* ou
     rows = planner::PlanCatalogue(night, c.filters, c.sort, c.limit);
   }
   if (args.csv) {
-    Put(out, planner::PlanCsv(rows, c.zone));
+    planner::WritePlanCsv(rows, c.zone, out);
   } else {
     Put(out, FactsLine(c, facts));
     if (!rows.empty()) WritePlanTable(rows, c.zone, out);

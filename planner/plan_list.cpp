@@ -318,4 +318,20 @@ std::string PlanCsv(const std::vector<PlannedObject>& rows, const Zone& zone) {
   return out;
 }
 
+void WritePlanCsv(const std::vector<PlannedObject>& rows, const Zone& zone, FILE* out) {
+  constexpr size_t kBlock = size_t{1} << 16;
+  std::string block = std::string(kPlanCsvHeader) + "\n";
+  block.reserve(kBlock + 1024);
+  catalog::RecordReader r;
+  for (const PlannedObject& p : rows) {
+    AppendCsvRow(block, p, zone, r);
+    block += '\n';
+    if (block.size() >= kBlock) {
+      std::fwrite(block.data(), 1, block.size(), out);
+      block.clear();
+    }
+  }
+  std::fwrite(block.data(), 1, block.size(), out);
+}
+
 }  // namespace nocturo::planner

@@ -2,6 +2,7 @@
 // `nocturo-url --plan --csv`, the window's "Save List..." and "Copy" write.
 #pragma once
 
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -64,6 +65,9 @@ std::optional<std::vector<std::string>> TypeCodes(std::string_view word_or_code)
 extern const char kPlanCsvHeader[];
 std::string PlanCsvRow(const PlannedObject& p, const Zone& zone);
 std::string PlanCsv(const std::vector<PlannedObject>& rows, const Zone& zone);
+// The same text written to `out` a block at a time, for lists too long to
+// hold at once.
+void WritePlanCsv(const std::vector<PlannedObject>& rows, const Zone& zone, FILE* out);
 
 // v to `decimals` places (0 to 3) at out (room for 24 characters), as
 // printf's "%.*f" and std::to_chars write it, but a value that rounds to

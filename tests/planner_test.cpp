@@ -688,6 +688,16 @@ TEST_F(PlanList, CsvOfTheWholeNightReadsBackObjectByObject) {
   const auto zone = Zone::Load("UTC");
   ASSERT_TRUE(zone);
   const auto list = PlanCatalogue(night_, {}, SortBy::kHours, 0);
+  // Written a block at a time, the same text as made whole.
+  FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  WritePlanCsv(list, *zone, file);
+  std::string written(static_cast<size_t>(std::ftell(file)), '\0');
+  std::rewind(file);
+  ASSERT_EQ(std::fread(written.data(), 1, written.size(), file), written.size());
+  std::fclose(file);
+  EXPECT_GT(written.size(), size_t{4} << 16);
+  EXPECT_EQ(written, PlanCsv(list, *zone));
   std::istringstream csv(PlanCsv(list, *zone));
   std::string line;
   std::getline(csv, line);
