@@ -520,7 +520,41 @@ class PlanCells {
   size_t cell_start_ = 0, column_ = 0, count_ = 0, read_at_ = 0, next_length_ = 0;
 };
 
-void AppendPlanCells(PlanCells& cells, const planner::PlannedObject& p, const planner::Zone& z,
+// Zone::HoursMinutes, kept for each minute it was asked for: a plan's
+// thousands of times fall on the few hundred minutes around one night, and
+// the text depends on the minute alone.
+class MinuteTexts {
+ public:
+  explicit MinuteTexts(const planner::Zone& z) : zone_(z) {}
+  std::string_view At(planner::UtcSeconds t) {
+    const double minute = std::floor(t / 60 + 0.5);
+    if (!(minute - first_ >= 0 && minute - first_ < kMinutes)) {
+      if (!std::isfinite(minute)) {
+        spare_ = zone_.HoursMinutes(t);
+        return spare_;
+      }
+      first_ = minute - kMinutes / 2;  // a new night, or far from the last
+      known_.fill(false);
+    }
+    const auto i = static_cast<size_t>(minute - first_);
+    if (!known_[i]) {
+      const std::string text = zone_.HoursMinutes(t);  // "21:34"
+      std::copy_n(text.data(), 5, texts_[i].data());
+      known_[i] = true;
+    }
+    return std::string_view(texts_[i].data(), 5);
+  }
+
+ private:
+  static constexpr size_t kMinutes = 4096;
+  const planner::Zone& zone_;
+  double first_ = -1e300;
+  std::array<bool, kMinutes> known_{};
+  std::array<std::array<char, 5>, kMinutes> texts_{};
+  std::string spare_;
+};
+
+void AppendPlanCells(PlanCells& cells, const planner::PlannedObject& p, MinuteTexts& minutes,
                      catalog::RecordReader& r) {
   const planner::Visibility& v = p.visibility;
   r.Read(p.object.Index(), true);
@@ -528,7 +562,7 @@ void AppendPlanCells(PlanCells& cells, const planner::PlannedObject& p, const pl
   const auto end_cell = [&] { cells.EndCell(); };
   const auto time = [&](std::optional<planner::UtcSeconds> t) {
     if (t) {
-      to += z.HoursMinutes(*t);
+      to += minutes.At(*t);
     } else {
       to += '-';
     }
@@ -577,7 +611,8 @@ void WritePlanTable(const std::vector<planner::PlannedObject>& rows, const plann
     cells.EndCell();
   }
   catalog::RecordReader reader;
-  for (const auto& p : rows) AppendPlanCells(cells, p, z, reader);
+  MinuteTexts minutes(z);
+  for (const auto& p : rows) AppendPlanCells(cells, p, minutes, reader);
 
   std::array<size_t, kPlanColumns> width{};
   for (size_t c = 0; c < kPlanColumns; ++c) width[c] = cells.Width(c);
