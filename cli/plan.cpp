@@ -461,10 +461,10 @@ std::string NightText(const PlanChoice& c, const planner::NightFacts& f, bool cs
   return out + t.Text();
 }
 
-// The plan's table. Every row's cells go into one text as they are made
-// (each cell's end kept), the columns' widths are taken from them, and the
-// page is laid out in one more text and written at once: the whole
-// catalogue's table costs little beside planning it.
+// The plan's table. Every row's cells go into one text as they are made,
+// the columns' widths grow with them, and the lines are then laid out and
+// written a block at a time: the whole catalogue's table costs little
+// beside planning it.
 constexpr int kPlanColumns = 14;
 constexpr std::array<std::string_view, kPlanColumns> kPlanHeader = {
     "Object", "Name", "Type", "Const", "Mag", "Size'", "Start",
