@@ -62,6 +62,7 @@ class RecordReader {
   // With `names`, also the three names a printed row shows (the others are
   // skipped, not spelled).
   void Read(uint32_t index, bool names = false);
+  std::string_view Name() const { return field_[0]; }
   std::string_view Type() const { return field_[1]; }
   std::string_view Constellation() const { return field_[2]; }
   std::string_view Ra() const { return field_[3]; }

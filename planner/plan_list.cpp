@@ -53,11 +53,19 @@ bool SameLetters(std::string_view a, std::string_view b) {
 }
 
 // What an order reads besides the visibility: magnitudes from the
-// catalogue's numbers, sizes (the major axis, NaN for none) by catalogue
-// index, read beforehand for the size order only.
+// catalogue's numbers; for their own orders only, sizes (the major axis,
+// NaN for none) and names (where each starts in one text, and its length),
+// read beforehand by catalogue index.
 struct OrderData {
   SortBy sort;
   const std::vector<double>& sizes;
+  const std::string& name_text;
+  const std::vector<std::pair<uint32_t, uint32_t>>& names;
+
+  std::string_view Name(const Object& o) const {
+    const auto [at, length] = names[o.Index()];
+    return std::string_view(name_text).substr(at, length);
+  }
 };
 
 double MagnitudeOf(const Object& o) { return catalog::Sky(o.Index()).magnitude; }
@@ -90,7 +98,7 @@ bool Before(const PlannedObject& a, const PlannedObject& b, const OrderData& d) 
       break;
     }
     case SortBy::kName:
-      if (a.object.Name() != b.object.Name()) return a.object.Name() < b.object.Name();
+      if (d.Name(a.object) != d.Name(b.object)) return d.Name(a.object) < d.Name(b.object);
       break;
   }
   if (va.hours_above != vb.hours_above) return va.hours_above > vb.hours_above;
@@ -161,6 +169,9 @@ std::vector<PlannedObject> PlanCatalogue(const Night& night, const Filters& filt
   kept.reserve(catalog::ObjectCount());
   std::vector<double> sizes;
   if (sort == SortBy::kSize) sizes.assign(catalog::ObjectCount(), kNaN);
+  std::string name_text;
+  std::vector<std::pair<uint32_t, uint32_t>> names;
+  if (sort == SortBy::kName) names.resize(catalog::ObjectCount());
   // The texts are spelled only for the filters and the order that read
   // them; position and magnitude come as numbers.
   const bool texts = !filters.types.empty() || !filters.constellations.empty() ||
@@ -197,9 +208,14 @@ std::vector<PlannedObject> PlanCatalogue(const Night& night, const Filters& filt
     if (filters.min_moon_distance_deg && !(v.moon_distance_deg >= *filters.min_moon_distance_deg))
       continue;
     if (!sizes.empty()) sizes[i] = size;
+    if (!names.empty()) {
+      if (!texts) o.Read(i);
+      names[i] = {static_cast<uint32_t>(name_text.size()), static_cast<uint32_t>(o.Name().size())};
+      name_text += o.Name();
+    }
     kept.push_back({Object(i), v});
   }
-  const OrderData order{sort, sizes};
+  const OrderData order{sort, sizes, name_text, names};
   const auto before = [&order](const PlannedObject& a, const PlannedObject& b) {
     return Before(a, b, order);
   };
