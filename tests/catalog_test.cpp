@@ -316,11 +316,13 @@ TEST(CatalogueRecords, ReaderGivesTheObjectsOwnTexts) {
   for (uint32_t i = catalog::ObjectCount(); i-- > 0;) {
     reader.Read(i);
     const catalog::Object o(i);
-    const std::vector<std::string_view> got = {reader.Type(), reader.Constellation(), reader.Ra(),
+    const std::vector<std::string_view> got = {reader.Name(), reader.Type(),
+                                               reader.Constellation(), reader.Ra(),
                                                reader.Dec(), reader.MajorAxis(),
                                                reader.BMagnitude(), reader.VMagnitude()};
-    const std::vector<std::string_view> want = {o.Type(), o.Constellation(), o.Ra(), o.Dec(),
-                                                o.MajorAxis(), o.BMagnitude(), o.VMagnitude()};
+    const std::vector<std::string_view> want = {o.Name(), o.Type(), o.Constellation(), o.Ra(),
+                                                o.Dec(), o.MajorAxis(), o.BMagnitude(),
+                                                o.VMagnitude()};
     ASSERT_EQ(got, want) << o.Name();
   }
   catalog::Object m31 = Resolve("M31").objects.at(0);
