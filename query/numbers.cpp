@@ -580,9 +580,6 @@ char* FixedByExtended(char* out, float x) {
   return out;
 }
 
-// The longest text: a sign, 39 integer digits, a point, four decimals.
-constexpr size_t kFixedTextRoom = 48;
-
 size_t WriteFixed(float x, char* out) {
   uint32_t bits;
   std::memcpy(&bits, &x, sizeof bits);
@@ -613,5 +610,7 @@ void AppendFixedText(std::string& to, float x) {
   char out[kFixedTextRoom];
   to.append(out, WriteFixed(x, out));
 }
+
+size_t WriteFixedText(float x, char* out) { return WriteFixed(x, out); }
 
 }  // namespace nocturo

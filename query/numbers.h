@@ -88,6 +88,13 @@ std::string FixedText(float x);
 // The same text appended to `to`, without a string of its own.
 void AppendFixedText(std::string& to, float x);
 
+// The longest fixed text: a sign, 39 integer digits, a point, four decimals.
+constexpr size_t kFixedTextRoom = 48;
+
+// The same text written at `out`, which has kFixedTextRoom bytes of room;
+// returns its length.
+size_t WriteFixedText(float x, char* out);
+
 // Rounds an extended value once to single; a finite value that rounds to
 // infinity is an overflow, a NaN an invalid operation.
 inline float RoundToSingle(long double x) {
