@@ -110,7 +110,7 @@ namespace detail {
 // The single that v rounds to, when every value within err of v rounds to it
 // as well; false for zero (whose sign could differ), for the largest single
 // (next to overflow) and beyond.
-inline bool SingleNear(double v, double err, float* out) {
+[[gnu::always_inline]] inline bool SingleNear(double v, double err, float* out) {
   const float f = static_cast<float>(v);
   uint32_t bits;
   std::memcpy(&bits, &f, sizeof bits);
@@ -155,7 +155,7 @@ float ProductOverExtended(float a, float b, float c);
 // decide where the double lies too near a halfway point between singles.
 
 // single(a + b / c)
-inline float SumWithQuotient(float a, float b, float c) {
+[[gnu::always_inline]] inline float SumWithQuotient(float a, float b, float c) {
   using namespace detail;
   if (Finite(a) && Finite(b) && Finite(c) && c != 0.0f) {
     const double q = static_cast<double>(b) * (1.0 / c);
@@ -167,7 +167,7 @@ inline float SumWithQuotient(float a, float b, float c) {
 }
 
 // single(b / c * k)
-inline float QuotientTimes(float b, float c, float k) {
+[[gnu::always_inline]] inline float QuotientTimes(float b, float c, float k) {
   using namespace detail;
   if (Finite(b) && Finite(c) && Finite(k) && c != 0.0f) {
     const double p = static_cast<double>(b) * (1.0 / c) * k;
@@ -178,7 +178,7 @@ inline float QuotientTimes(float b, float c, float k) {
 }
 
 // single(a * b / c); a zero times an infinity is an invalid operation.
-inline float ProductOver(float a, float b, float c) {
+[[gnu::always_inline]] inline float ProductOver(float a, float b, float c) {
   using namespace detail;
   if (Finite(a) && Finite(b) && Finite(c) && c != 0.0f) {
     // The product of two singles is exact in both formats.
