@@ -6,6 +6,7 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -164,12 +165,30 @@ class Batch {
 
   std::vector<Column> columns_;
   FieldTexts texts_;  // the row's texts: its cells in place, else the defaults or row_'s
+  FieldTexts default_texts_;  // the command line's texts
+  FramingTexts row_camera_;   // the camera of a row with camera cells
   RunOptions row_;
   Result result_;
   std::string problem_;
   std::string scratch_;
-  std::string last_filters_;  // empty: none read yet
-  std::array<bool, kFilterCount> last_checked_{};
+  struct FilterReading {
+    bool used = false;
+    std::string cell;
+    std::array<bool, kFilterCount> checked{};
+  };
+  // Where a filters cell's reading is kept: a few of its bytes, mixed.
+  static size_t FilterSlot(std::string_view cell) {
+    uint64_t head = 0, tail = 0;
+    if (cell.size() >= 8) {
+      std::memcpy(&head, cell.data(), 8);
+      std::memcpy(&tail, cell.data() + cell.size() - 8, 8);
+    } else {
+      for (char c : cell) head = head << 8 | static_cast<unsigned char>(c);
+    }
+    constexpr uint64_t kMix = 0x9E3779B97F4A7C15u;
+    return static_cast<size_t>(((head ^ (tail * kMix) ^ cell.size()) * kMix) >> 58);
+  }
+  std::array<FilterReading, 64> filter_readings_;
   uint64_t row_number_ = 0;
   bool all_ok_ = true;
 
@@ -261,11 +280,11 @@ bool Batch::ApplyRow(const CsvReader& reader) {
   std::array<bool, kFieldCount> from_cell{};
   row_.checked = defaults_.checked;
   row_.separate_images = defaults_.separate_images;
+  texts_ = default_texts_;  // a cell's text replaces its default
 
   std::string_view object, position;
   // The command line's camera, copied only for a row with camera cells.
   const FramingTexts* camera = &defaults_.framing;
-  std::optional<FramingTexts> row_camera;
   bool camera_cell = false;
   const size_t kept_cells = reader.KeptCells();
   for (size_t i = 0; i < kept_cells; ++i) {
@@ -282,17 +301,18 @@ bool Batch::ApplyRow(const CsvReader& reader) {
         texts_[static_cast<int>(column.field)] = cell;
         from_cell[static_cast<int>(column.field)] = true;
         break;
-      case ColumnKind::Filters:
-        // Lists repeat a few selections; the last one's reading is kept.
-        if (cell != last_filters_) {
-          if (!ReadFilters(cell, last_checked_)) {
-            last_filters_.clear();
-            return false;
-          }
-          last_filters_.assign(cell);
+      case ColumnKind::Filters: {
+        // Lists repeat a few selections; recent readings are kept by their text.
+        FilterReading& kept = filter_readings_[FilterSlot(cell)];
+        if (!kept.used || kept.cell != cell) {
+          kept.used = false;
+          if (!ReadFilters(cell, kept.checked)) return false;
+          kept.cell.assign(cell);
+          kept.used = true;
         }
-        row_.checked = last_checked_;
+        row_.checked = kept.checked;
         break;
+      }
       case ColumnKind::Color:
         if (cell == "yes" || cell == "true" || cell == "1") {
           row_.separate_images = false;
@@ -310,16 +330,16 @@ bool Batch::ApplyRow(const CsvReader& reader) {
         position = cell;
         break;
       case ColumnKind::Camera:
-        if (!row_camera) camera = &row_camera.emplace(defaults_.framing);
-        row_camera->For(column.name)->emplace(cell);
+        if (!camera_cell) {
+          row_camera_ = defaults_.framing;
+          camera = &row_camera_;
+        }
+        row_camera_.For(column.name)->emplace(cell);
         camera_cell = true;
         break;
       case ColumnKind::Ignored:
         break;
     }
-  }
-  for (int f = 0; f < kFieldCount; ++f) {
-    if (!from_cell[f]) texts_[f] = defaults_.texts[f];
   }
   if (object.empty() && position.empty() && !camera->Any()) return true;
   // The catalogue, a pasted position and the camera write texts of their own.
@@ -426,6 +446,7 @@ int Batch::Run(ByteSource& source) {
     return status;
   }
   out_.Append(std::string_view("row,status,result\n"));
+  for (int f = 0; f < kFieldCount; ++f) default_texts_[f] = defaults_.texts[f];
 
   for (;;) {
     const CsvReader::Kind kind = reader.Next();

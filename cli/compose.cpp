@@ -32,6 +32,7 @@ class OptionFields : public QueryFields {
   std::optional<std::string_view> HeldCaption(int index) override {
     return std::string_view(kFilterCaptions[index]);
   }
+  const std::array<bool, kFilterCount>* HeldChecks() override { return &checked_; }
 
  private:
   const FieldTexts& texts_;

@@ -1,5 +1,6 @@
 #include "csv_reader.h"
 
+#include <emmintrin.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +13,9 @@ namespace {
 
 constexpr size_t kReadChunk = size_t{256} << 10;
 constexpr size_t kLookAhead = size_t{64} << 10;  // room past the limit for a line end
+// Bytes allocated past the capacity: the end's NUL, and room for a sixteen-byte
+// load that starts before the end; zeroed, so that no byte read is unset.
+constexpr size_t kPadding = 16;
 
 // Bytes that end a run of ordinary text outside and inside quotes.
 constexpr std::array<bool, 256> StopTable(bool quoted) {
@@ -56,7 +60,7 @@ CsvReader::CsvReader(ByteSource& source, size_t record_limit)
     : source_(source),
       limit_(record_limit),
       capacity_(std::min(kReadChunk, record_limit + kLookAhead)) {
-  buf_.reset(new char[capacity_ + 1]);
+  buf_.reset(new char[capacity_ + kPadding]());
   buf_[0] = '\0';
 }
 
@@ -73,7 +77,7 @@ void CsvReader::Fill() {
   const size_t most = limit_ + kLookAhead;
   if (capacity_ - end_ < want && capacity_ < most) {
     const size_t grown = std::min(most, std::max(capacity_ * 2, end_ + want));
-    std::unique_ptr<char[]> bigger(new char[grown + 1]);
+    std::unique_ptr<char[]> bigger(new char[grown + kPadding]());
     std::memcpy(bigger.get(), buf_.get(), end_);
     buf_ = std::move(bigger);
     capacity_ = grown;
@@ -90,6 +94,50 @@ void CsvReader::Fill() {
     got += static_cast<size_t>(n);
   }
   buf_[end_] = '\0';  // stops the scanning loops at the end without a bounds test
+}
+
+// The usual record: plain cells (no quote, CR or NUL) up to an LF among the
+// bytes read, found sixteen bytes at a time. False for any other, which the
+// full reading takes from the start.
+bool CsvReader::ParsePlainRecord() {
+  const char* const b = buf_.get();
+  size_t p = begin_;
+  size_t start = p;  // the current cell's
+  auto add = [this](size_t from, size_t to) {
+    if (count_ < keep_) cells_.push_back(CellRef{false, false, from - begin_, to - from});
+    ++count_;
+  };
+  const __m128i comma = _mm_set1_epi8(','), lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'),
+                quote = _mm_set1_epi8('"'), nul = _mm_setzero_si128();
+  while (p < end_) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + p));
+    // The NUL at end_ stops the record there; what follows it is never used.
+    const unsigned odd = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, quote)), _mm_cmpeq_epi8(v, nul))));
+    const unsigned line_end = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
+    const unsigned stop = odd | line_end;
+    unsigned commas = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, comma)));
+    if (stop) commas &= (stop & (0u - stop)) - 1;  // those before the first stop
+    while (commas) {
+      const size_t at = p + static_cast<size_t>(__builtin_ctz(commas));
+      add(start, at);
+      start = at + 1;
+      commas &= commas - 1;
+    }
+    if (stop) {
+      const unsigned first = stop & (0u - stop);
+      if (odd & first) break;
+      const size_t at = p + static_cast<size_t>(__builtin_ctz(stop));
+      add(start, at);
+      content_end_ = at;
+      next_ = at + 1;
+      return true;
+    }
+    p += 16;
+  }
+  cells_.clear();
+  count_ = 0;
+  return false;
 }
 
 CsvReader::Parse CsvReader::ParseRecord() {
@@ -126,6 +174,7 @@ CsvReader::Parse CsvReader::ParseRecord() {
       return Parse::Blank;
     }
   }
+  if (ParsePlainRecord()) return Parse::Done;
 
   for (;;) {
     CellRef cell{false, false, 0, 0};

@@ -84,6 +84,7 @@ class CsvReader {
   enum class Parse { Done, Blank, Bad, NeedMore };
 
   Parse ParseRecord();
+  bool ParsePlainRecord();
   void Fill();  // more bytes after end_, the record moved to the front first
   void SkipBadRecord();
 

@@ -1,4 +1,7 @@
-// A whole run from arbitrary field texts, filter marks and output type.
+// A whole run from arbitrary field texts, filter marks and output type; the
+// same fields held for the whole run, as the command line holds them, give
+// the same outcome.
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +20,31 @@ class Fields : public nocturo::QueryFields {
   bool FilterChecked(int i) override { return checked[i]; }
   std::string FilterCaption(int i) override { return nocturo::kFilterCaptions[i]; }
 };
+
+// The same fields held for the whole run, as the command line holds them.
+class HeldFields : public Fields {
+ public:
+  explicit HeldFields(const Fields& from) : Fields(from) {
+    for (int f = 0; f < 11; ++f) views[f] = texts[f];
+    for (int i = 0; i < nocturo::kFilterCount; ++i) held_checked[i] = checked[i];
+  }
+  const nocturo::FieldTextViews* HeldTexts() override { return &views; }
+  const std::array<bool, nocturo::kFilterCount>* HeldChecks() override { return &held_checked; }
+
+ private:
+  nocturo::FieldTextViews views;
+  std::array<bool, nocturo::kFilterCount> held_checked{};
+};
+
+// The outcome as one text, a failure's included.
+std::string Ran(nocturo::QueryFields& fields, bool separate) {
+  try {
+    const nocturo::QueryOutcome outcome = nocturo::RunQuery(fields, separate);
+    return (outcome.ok ? "address: " : "message: ") + outcome.text;
+  } catch (const nocturo::FloatingPointError& e) {
+    return std::string("failure: ") + e.what();
+  }
+}
 
 void Check(bool ok, const char* what) {
   if (!ok) {
@@ -42,6 +70,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       fields.texts[field].push_back(static_cast<char>(data[i]));
     }
   }
+
+  HeldFields held(fields);
+  Check(Ran(held, separate) == Ran(fields, separate), "a held run gives what the window's gives");
 
   nocturo::QueryOutcome outcome;
   try {

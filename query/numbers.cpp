@@ -165,73 +165,26 @@ long double ScaleByPow10(long double x, int k) {
   return x;
 }
 
-namespace {
+namespace detail {
 
-// The single that v rounds to, when every value within err of v rounds to it
-// as well; false for zero (whose sign could differ), for the largest single
-// (next to overflow) and beyond.
-inline bool SingleNear(double v, double err, float* out) {
-  const float f = static_cast<float>(v);
-  uint32_t bits;
-  std::memcpy(&bits, &f, sizeof bits);
-  const uint32_t magnitude = bits & 0x7FFFFFFFu;
-  if (magnitude == 0 || magnitude >= 0x7F7FFFFFu) return false;
-  const uint32_t below_bits = magnitude - 1, above_bits = magnitude + 1;
-  float below, above, m;
-  std::memcpy(&below, &below_bits, sizeof below);
-  std::memcpy(&above, &above_bits, sizeof above);
-  std::memcpy(&m, &magnitude, sizeof m);
-  // Halfway points between singles are exact in double.
-  const double low = (static_cast<double>(m) + below) * 0.5;
-  const double high = (static_cast<double>(m) + above) * 0.5;
-  const double a = std::fabs(v);
-  if (a - err <= low || a + err >= high) return false;
-  *out = f;
-  return true;
-}
-
-// Bounds on how far the double results below may lie from the extended
-// ones: each double operation strays by at most 2^-53 of its result, each
-// extended one by 2^-64; twice that leaves room for the check's own sums.
-constexpr double kDoubleSlack = 0x1p-50;
-
-bool Finite(float x) { return std::isfinite(x); }
-
-}  // namespace
-
-float SumWithQuotient(float a, float b, float c) {
-  if (Finite(a) && Finite(b) && Finite(c) && c != 0.0f) {
-    const double q = static_cast<double>(b) / c;
-    const double s = a + q;
-    float f;
-    if (SingleNear(s, (std::fabs(q) + std::fabs(s)) * kDoubleSlack, &f)) return f;
-  }
+float SumWithQuotientExtended(float a, float b, float c) {
   using L = long double;
   return RoundToSingle(L{a} + L{b} / L{c});
 }
 
-float QuotientTimes(float b, float c, float k) {
-  if (Finite(b) && Finite(c) && Finite(k) && c != 0.0f) {
-    const double p = static_cast<double>(b) / c * k;
-    float f;
-    if (SingleNear(p, std::fabs(p) * kDoubleSlack, &f)) return f;
-  }
+float QuotientTimesExtended(float b, float c, float k) {
   using L = long double;
   const L quotient = L{b} / L{c};
   return RoundToSingle(quotient * L{k});
 }
 
-float ProductOver(float a, float b, float c) {
-  if (Finite(a) && Finite(b) && Finite(c) && c != 0.0f) {
-    // The product of two singles is exact in both formats.
-    const double q = static_cast<double>(a) * b / c;
-    float f;
-    if (SingleNear(q, std::fabs(q) * kDoubleSlack, &f)) return f;
-  }
+float ProductOverExtended(float a, float b, float c) {
   const long double product = static_cast<long double>(a) * b;
   if (std::isnan(product)) throw FloatInvalidError();  // zero times infinity
   return RoundToSingle(product / c);
 }
+
+}  // namespace detail
 
 bool IsIntegerText(std::string_view t, int32_t* value) {
   const size_t n = t.size();
@@ -580,9 +533,6 @@ char* FixedByExtended(char* out, float x) {
   return out;
 }
 
-// The longest text: a sign, 39 integer digits, a point, four decimals.
-constexpr size_t kFixedTextRoom = 48;
-
 size_t WriteFixed(float x, char* out) {
   uint32_t bits;
   std::memcpy(&bits, &x, sizeof bits);
@@ -613,5 +563,7 @@ void AppendFixedText(std::string& to, float x) {
   char out[kFixedTextRoom];
   to.append(out, WriteFixed(x, out));
 }
+
+size_t WriteFixedText(float x, char* out) { return WriteFixed(x, out); }
 
 }  // namespace nocturo

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -88,6 +89,13 @@ std::string FixedText(float x);
 // The same text appended to `to`, without a string of its own.
 void AppendFixedText(std::string& to, float x);
 
+// The longest fixed text: a sign, 39 integer digits, a point, four decimals.
+constexpr size_t kFixedTextRoom = 48;
+
+// The same text written at `out`, which has kFixedTextRoom bytes of room;
+// returns its length.
+size_t WriteFixedText(float x, char* out);
+
 // Rounds an extended value once to single; a finite value that rounds to
 // infinity is an overflow, a NaN an invalid operation.
 inline float RoundToSingle(long double x) {
@@ -97,13 +105,89 @@ inline float RoundToSingle(long double x) {
   return f;
 }
 
+namespace detail {
+
+// The single that v rounds to, when every value within err of v rounds to it
+// as well; false for zero (whose sign could differ), for the largest single
+// (next to overflow) and beyond.
+[[gnu::always_inline]] inline bool SingleNear(double v, double err, float* out) {
+  const float f = static_cast<float>(v);
+  uint32_t bits;
+  std::memcpy(&bits, &f, sizeof bits);
+  const uint32_t magnitude = bits & 0x7FFFFFFFu;
+  if (magnitude == 0 || magnitude >= 0x7F7FFFFFu) return false;
+  const uint32_t below_bits = magnitude - 1, above_bits = magnitude + 1;
+  float below, above, m;
+  std::memcpy(&below, &below_bits, sizeof below);
+  std::memcpy(&above, &above_bits, sizeof above);
+  std::memcpy(&m, &magnitude, sizeof m);
+  // Halfway points between singles are exact in double.
+  const double low = (static_cast<double>(m) + below) * 0.5;
+  const double high = (static_cast<double>(m) + above) * 0.5;
+  const double a = std::fabs(v);
+  if (a - err <= low || a + err >= high) return false;
+  *out = f;
+  return true;
+}
+
+// How far the double results below may lie from the extended ones, relative
+// to the operands' sizes. Each double operation strays by at most 2^-53 of
+// its result, and a quotient taken as a product with the divisor's
+// reciprocal by twice that (the reciprocal's rounding, then the product's);
+// each extended operation strays by 2^-64. With at most three such steps
+// 2^-50 leaves room for the check's own sums. Between singles no double
+// overflows or underflows, so the bounds hold throughout.
+constexpr double kDoubleSlack = 0x1p-50;
+
+inline bool Finite(float x) { return std::isfinite(x); }
+
+// The same operations done at extended precision throughout.
+float SumWithQuotientExtended(float a, float b, float c);
+float QuotientTimesExtended(float b, float c, float k);
+float ProductOverExtended(float a, float b, float c);
+
+}  // namespace detail
+
 // Single-precision results of extended arithmetic on singles, as the FPU
 // gives them: each operation rounded to extended, the result once to single.
-// They throw as RoundToSingle does.
-float SumWithQuotient(float a, float b, float c);  // single(a + b / c)
-float QuotientTimes(float b, float c, float k);    // single(b / c * k)
+// They throw as RoundToSingle does. Doubles settle nearly every case, with a
+// constant divisor's reciprocal folded at build time; the extended steps
+// decide where the double lies too near a halfway point between singles.
+
+// single(a + b / c)
+[[gnu::always_inline]] inline float SumWithQuotient(float a, float b, float c) {
+  using namespace detail;
+  if (Finite(a) && Finite(b) && Finite(c) && c != 0.0f) {
+    const double q = static_cast<double>(b) * (1.0 / c);
+    const double s = a + q;
+    float f;
+    if (SingleNear(s, (std::fabs(q) + std::fabs(s)) * kDoubleSlack, &f)) return f;
+  }
+  return SumWithQuotientExtended(a, b, c);
+}
+
+// single(b / c * k)
+[[gnu::always_inline]] inline float QuotientTimes(float b, float c, float k) {
+  using namespace detail;
+  if (Finite(b) && Finite(c) && Finite(k) && c != 0.0f) {
+    const double p = static_cast<double>(b) * (1.0 / c) * k;
+    float f;
+    if (SingleNear(p, std::fabs(p) * kDoubleSlack, &f)) return f;
+  }
+  return QuotientTimesExtended(b, c, k);
+}
+
 // single(a * b / c); a zero times an infinity is an invalid operation.
-float ProductOver(float a, float b, float c);
+[[gnu::always_inline]] inline float ProductOver(float a, float b, float c) {
+  using namespace detail;
+  if (Finite(a) && Finite(b) && Finite(c) && c != 0.0f) {
+    // The product of two singles is exact in both formats.
+    const double q = static_cast<double>(a) * b * (1.0 / c);
+    float f;
+    if (SingleNear(q, std::fabs(q) * kDoubleSlack, &f)) return f;
+  }
+  return ProductOverExtended(a, b, c);
+}
 
 // Multiplies (or, for negative k, divides) x by 10^|k|, |k| < 5120, applying
 // the power as its three table factors in order. Overflow throws.

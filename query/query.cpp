@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <new>
 
 // The sites are build settings, with their defaults in one place (CMakeLists.txt).
@@ -83,6 +85,8 @@ class RunTexts {
     return to.append(Trimmed(Reading(form_, f).text()));
   }
   QueryFields& form() { return form_; }
+  // Every text, when the owner holds them all; else nullptr.
+  const FieldTextViews* all() const { return all_; }
 
  private:
   bool Held(int i) {
@@ -91,13 +95,13 @@ class RunTexts {
       asked_ |= 1u << i;
       const std::optional<std::string_view> held = form_.HeldText(static_cast<Field>(i));
       if (held) {
-        held_[i] = *held;
+        new (&held_[i].text) std::string_view(*held);
         holds_ |= 1u << i;
       }
     }
     return holds_ >> i & 1;
   }
-  std::string_view HeldView(int i) const { return all_ ? (*all_)[i] : held_[i]; }
+  std::string_view HeldView(int i) const { return all_ ? (*all_)[i] : held_[i].text; }
   const ScannedText* Scanned(Field f) {
     const int i = static_cast<int>(f);
     if (!Held(i)) return nullptr;
@@ -111,7 +115,11 @@ class RunTexts {
   QueryFields& form_;
   const FieldTextViews* all_;
   unsigned asked_ = 0, holds_ = 0, scanned_ = 0;
-  std::string_view held_[kFields];
+  // Made only for the fields asked for, and never when the owner holds all.
+  union View {
+    View() {}
+    std::string_view text;
+  } held_[kFields];
   // Made only for the fields scanned: a run reads a few of them.
   union Slot {
     Slot() {}
@@ -119,7 +127,10 @@ class RunTexts {
   } scans_[kFields];
 };
 
-bool ComputeSkyPosition(RunTexts& texts) {
+// The position in degrees: false when a field fails its check. `declination`
+// receives the declination before the right ascension is computed.
+template <class Declination>
+bool SkyPosition(RunTexts& texts, float& ra, Declination declination) {
   if (!texts.IsInteger(Field::Hr)) return false;
   if (!texts.IsInteger(Field::RaMin)) return false;
   if (!texts.IsNumber(Field::RaSec)) return false;
@@ -135,16 +146,50 @@ bool ComputeSkyPosition(RunTexts& texts) {
   if (southern) v = -v;
 
   texts.form().ProcessPendingEvents();
-  DecText.clear();
-  AppendFixedText(DecText, v);
+  declination(v);
 
   float r = texts.Single(Field::Hr);
   r = SumWithQuotient(r, texts.Single(Field::RaMin), 60.0f);
   r = SumWithQuotient(r, texts.Single(Field::RaSec), 3600.0f);
-  r = QuotientTimes(r, 24.0f, 360.0f);
-  RaText.clear();
-  AppendFixedText(RaText, r);
+  ra = QuotientTimes(r, 24.0f, 360.0f);
   return true;
+}
+
+bool ComputeSkyPosition(RunTexts& texts) {
+  float ra;
+  const bool valid = SkyPosition(texts, ra, [](float dec) {
+    DecText.clear();
+    AppendFixedText(DecText, dec);
+  });
+  if (!valid) return false;
+  RaText.clear();
+  AppendFixedText(RaText, ra);
+  return true;
+}
+
+// The survey checks after the position, in order: the message of the last
+// that fails, or nullptr. `any_filter` is asked last.
+template <class AnyFilter>
+const char* SurveyFieldsMessage(RunTexts& texts, AnyFilter any_filter) {
+  const char* message = nullptr;
+  if (!texts.IsInteger(Field::ImageSize)) message = "Image Size is not numeric.";
+  if (!texts.IsNumber(Field::ImageScale)) message = "Image Scale is not numeric.";
+  // Nothing runs between the two looks at the rotation, so one test serves both.
+  const bool rotation_is_number = texts.IsNumber(Field::Rotation);
+  if (!rotation_is_number) message = "Camera Rotation is not numeric.";
+  if (rotation_is_number) {
+    const float rotation = texts.Single(Field::Rotation);
+    if (!(rotation >= 0.0f && rotation <= 360.0f)) message = "Camera Rotation is out of range.";
+  }
+  if (!any_filter()) message = "No filter(s) selected.";
+  return message;
+}
+
+const char* ChartFieldsMessage(RunTexts& texts) {
+  const char* message = nullptr;
+  if (!texts.IsInteger(Field::ImageSize)) message = "Image Size is not numeric.";
+  if (!texts.IsNumber(Field::ImageScale)) message = "Image Scale is not numeric.";
+  return message;
 }
 
 std::string CheckSurveyInputs(RunTexts& texts) {
@@ -159,29 +204,20 @@ std::string CheckSurveyInputs(RunTexts& texts) {
     return kPositionMessage;
   }
 
-  std::string message;
-  if (!texts.IsInteger(Field::ImageSize)) message = "Image Size is not numeric.";
-  if (!texts.IsNumber(Field::ImageScale)) message = "Image Scale is not numeric.";
-  // Nothing runs between the two looks at the rotation, so one test serves both.
-  const bool rotation_is_number = texts.IsNumber(Field::Rotation);
-  if (!rotation_is_number) message = "Camera Rotation is not numeric.";
-  if (rotation_is_number) {
-    const float rotation = texts.Single(Field::Rotation);
-    if (!(rotation >= 0.0f && rotation <= 360.0f)) message = "Camera Rotation is out of range.";
-  }
-  bool any_filter = false;
-  for (int i = 0; i < kFilterCount; ++i) any_filter = any_filter || texts.form().FilterChecked(i);
-  if (!any_filter) message = "No filter(s) selected.";
-  return message;
+  const char* message = SurveyFieldsMessage(texts, [&texts] {
+    for (int i = 0; i < kFilterCount; ++i) {
+      if (texts.form().FilterChecked(i)) return true;
+    }
+    return false;
+  });
+  return message ? message : "";
 }
 
 std::string CheckChartInputs(RunTexts& texts) {
   if (!ComputeSkyPosition(texts)) return kPositionMessage;
   PositionPart.assign("ra=").append(RaText).append("&dec=").append(DecText);
-  std::string message;
-  if (!texts.IsInteger(Field::ImageSize)) message = "Image Size is not numeric.";
-  if (!texts.IsNumber(Field::ImageScale)) message = "Image Scale is not numeric.";
-  return message;
+  const char* message = ChartFieldsMessage(texts);
+  return message ? message : "";
 }
 
 }  // namespace
@@ -206,12 +242,17 @@ namespace {
 // width-or-height x scale / 3600, at extended precision, rounded once.
 float AngularSize(float pixels, float scale) { return ProductOver(pixels, scale, 3600.0f); }
 
-void AssignSizePart(RunTexts& texts, std::string& part) {
+void AngularSizes(RunTexts& texts, float& angular_width, float& angular_height) {
   const float width = texts.Single(Field::ImageSize);
   const float scale = texts.Single(Field::ImageScale);
-  const float angular_width = AngularSize(width, scale);
+  angular_width = AngularSize(width, scale);
   const float height = texts.Single(Field::ImageHeight);
-  const float angular_height = AngularSize(height, scale);
+  angular_height = AngularSize(height, scale);
+}
+
+void AssignSizePart(RunTexts& texts, std::string& part) {
+  float angular_width, angular_height;
+  AngularSizes(texts, angular_width, angular_height);
   part.assign("&Size=");
   AppendFixedText(part, angular_width);
   part.push_back(',');
@@ -263,9 +304,165 @@ std::string BuildSurveyAddress(QueryFields& form) {
 
 namespace {
 
+// Runs whose owner holds every text and tick (a command line, a list's row):
+// the same checks and conversions in the same order, the address written
+// straight into `text` with no fragment strings on the way.
+
+// "&SURVEY=" and a caption, blanks as plus signs; copied whole, counted to size.
+struct SurveyEntry {
+  char text[24];
+  size_t size;
+};
+
+const std::array<SurveyEntry, kFilterCount>& SurveyEntries() {
+  static const std::array<SurveyEntry, kFilterCount> entries = [] {
+    std::array<SurveyEntry, kFilterCount> made{};
+    for (int i = 0; i < kFilterCount; ++i) {
+      std::string entry = "&SURVEY=";
+      const size_t at = entry.size();
+      entry += Trimmed(kFilterCaptions[i]);
+      std::replace(entry.begin() + static_cast<std::ptrdiff_t>(at), entry.end(), ' ', '+');
+      if (entry.size() > sizeof made[i].text) std::abort();  // the captions are ours
+      std::memcpy(made[i].text, entry.data(), entry.size());
+      made[i].size = entry.size();
+    }
+    return made;
+  }();
+  return entries;
+}
+
+std::string_view SurveyStart() {
+  static const std::string start = SurveyQueryStart();
+  return start;
+}
+
+std::string_view ChartStart() {
+  static const std::string start = ChartQueryStart();
+  return start;
+}
+
+inline char* Put(char* out, std::string_view s) {
+  std::memcpy(out, s.data(), s.size());
+  return out + s.size();
+}
+
+inline char* PutFixed(char* out, float x) { return out + WriteFixedText(x, out); }
+
+inline std::string_view TrimmedText(const FieldTextViews& t, Field f) {
+  return Trimmed(t[static_cast<int>(f)]);
+}
+
+// `text` made `bound` long (filled only beyond its old length), written by
+// `write`, which returns its end, and cut there.
+template <class Write>
+void WriteInto(std::string& text, size_t bound, Write write) {
+  text.resize(bound);
+  char* const begin = text.data();
+  text.resize(static_cast<size_t>(write(begin) - begin));
+}
+
+bool RunSurveyHeld(RunTexts& texts, const FieldTextViews& t,
+                   const std::array<bool, kFilterCount>& checked, std::string& text) {
+  const std::string_view target = t[static_cast<int>(Field::Target)];
+  const bool named = !target.empty();
+  float ra = 0.0f, dec = 0.0f;
+  if (!named && !SkyPosition(texts, ra, [&dec](float d) { dec = d; })) {
+    text.assign(kPositionMessage);
+    return false;
+  }
+  const char* message = SurveyFieldsMessage(texts, [&checked] {
+    return std::find(checked.begin(), checked.end(), true) != checked.end();
+  });
+  if (message) {
+    text.assign(message);
+    return false;
+  }
+  float angular_width, angular_height;
+  AngularSizes(texts, angular_width, angular_height);
+
+  constexpr std::string_view kPosition = "&Position=", kPixels = "&pixels=", kSize = "&Size=",
+                             kRotation = "&Rotation=-";
+  const std::string_view start = SurveyStart();
+  const std::string_view width = TrimmedText(t, Field::ImageSize);
+  const std::string_view height = TrimmedText(t, Field::ImageHeight);
+  const std::string_view rotation = TrimmedText(t, Field::Rotation);
+  const size_t bound = start.size() + kFilterCount * sizeof(SurveyEntry::text) +
+                       kPosition.size() + (named ? target.size() : 2 * kFixedTextRoom + 1) +
+                       kPixels.size() + width.size() + 1 + height.size() + kSize.size() +
+                       2 * kFixedTextRoom + 1 + kRotation.size() + rotation.size();
+  WriteInto(text, bound, [&](char* out) {
+    out = Put(out, start);
+    const std::array<SurveyEntry, kFilterCount>& entries = SurveyEntries();
+    for (int i = 0; i < kFilterCount; ++i) {
+      if (!checked[i]) continue;
+      std::memcpy(out, entries[i].text, sizeof entries[i].text);
+      out += entries[i].size;
+    }
+    out = Put(out, kPosition);
+    if (named) {
+      out = Put(out, target);
+    } else {
+      out = PutFixed(out, ra);
+      *out++ = '+';
+      out = PutFixed(out, dec);
+    }
+    out = Put(out, kPixels);
+    out = Put(out, width);
+    *out++ = ',';
+    out = Put(out, height);
+    out = Put(out, kSize);
+    out = PutFixed(out, angular_width);
+    *out++ = ',';
+    out = PutFixed(out, angular_height);
+    out = Put(out, kRotation);
+    return Put(out, rotation);
+  });
+  return true;
+}
+
+bool RunChartHeld(RunTexts& texts, const FieldTextViews& t, std::string& text) {
+  float ra = 0.0f, dec = 0.0f;
+  if (!SkyPosition(texts, ra, [&dec](float d) { dec = d; })) {
+    text.assign(kPositionMessage);
+    return false;
+  }
+  if (const char* message = ChartFieldsMessage(texts)) {
+    text.assign(message);
+    return false;
+  }
+  constexpr std::string_view kRa = "ra=", kDec = "&dec=", kScale = "&scale=",
+                             kWidth = "&width=", kHeight = "&height=";
+  const std::string_view start = ChartStart();
+  const std::string_view scale = TrimmedText(t, Field::ImageScale);
+  const std::string_view width = TrimmedText(t, Field::ImageSize);
+  const std::string_view height = TrimmedText(t, Field::ImageHeight);
+  const size_t bound = start.size() + kRa.size() + kDec.size() + 2 * kFixedTextRoom +
+                       kScale.size() + scale.size() + kWidth.size() + width.size() +
+                       kHeight.size() + height.size();
+  WriteInto(text, bound, [&](char* out) {
+    out = Put(out, start);
+    out = Put(out, kRa);
+    out = PutFixed(out, ra);
+    out = Put(out, kDec);
+    out = PutFixed(out, dec);
+    out = Put(out, kScale);
+    out = Put(out, scale);
+    out = Put(out, kWidth);
+    out = Put(out, width);
+    out = Put(out, kHeight);
+    return Put(out, height);
+  });
+  return true;
+}
+
 // The two branches, writing the address or the message into `text`.
 bool RunSurveyInto(QueryFields& form, std::string& text) {
   RunTexts texts(form);
+  if (texts.all()) {
+    if (const std::array<bool, kFilterCount>* checked = form.HeldChecks()) {
+      return RunSurveyHeld(texts, *texts.all(), *checked, text);
+    }
+  }
   BaseAddress.assign(kSurveySite).append(kSurveyPath);
   std::string message = CheckSurveyInputs(texts);
   if (!message.empty()) {
@@ -285,6 +482,7 @@ bool RunSurveyInto(QueryFields& form, std::string& text) {
 
 bool RunChartInto(QueryFields& form, std::string& text) {
   RunTexts texts(form);
+  if (texts.all() && form.HeldChecks()) return RunChartHeld(texts, *texts.all(), text);
   BaseAddress.assign(kChartSite).append(kChartPath);
   std::string message = CheckChartInputs(texts);
   if (!message.empty()) {

@@ -52,6 +52,11 @@ class QueryFields {
   virtual std::string FilterCaption(int index) = 0;
   // The same caption when the owner holds it unchanged for the whole run.
   virtual std::optional<std::string_view> HeldCaption(int) { return std::nullopt; }
+  // Every filter's tick at once, when the owner holds them unchanged for the
+  // whole run and its captions are kFilterCaptions; else nullptr. With
+  // HeldTexts as well, a run composes straight into its result and leaves
+  // the module-level texts, which are the window's, as they were.
+  virtual const std::array<bool, kFilterCount>* HeldChecks() { return nullptr; }
   // Called once between the declination and the right ascension.
   virtual void ProcessPendingEvents() {}
 };

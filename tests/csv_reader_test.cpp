@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,46 @@ TEST(CsvReader, ReadsRecordsAsTheCsvRulesSay) {
       TricklingSource source(c.input, step);
       EXPECT_EQ(ReadAll(source), c.records) << c.what << ", " << step << " bytes per read";
     }
+  }
+}
+
+// Random records written as a list writer would, cells of every length up
+// to several sixteen-byte blocks, read back whatever the reads bring.
+TEST(CsvReader, ReadsBackWhatAWriterWrote) {
+  std::mt19937 random(7);
+  const std::string alphabet = "abcXYZ019 .;-+:";
+  const std::string special = ",\"\n\r";
+  std::string list;
+  std::vector<std::string> expected;
+  for (int r = 0; r < 400; ++r) {
+    const int cells = 1 + static_cast<int>(random() % 14);
+    std::string line, joined;
+    for (int c = 0; c < cells; ++c) {
+      std::string cell;
+      const size_t length = random() % 41;
+      for (size_t i = 0; i < length; ++i) {
+        cell += random() % 25 == 0 ? special[random() % special.size()]
+                                   : alphabet[random() % alphabet.size()];
+      }
+      const bool quoted = cell.find_first_of(special) != std::string::npos ||
+                          (cells == 1 && cell.empty()) || random() % 10 == 0;
+      if (c > 0) line += ',';
+      if (quoted) {
+        line += '"';
+        for (char ch : cell) line += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+        line += '"';
+      } else {
+        line += cell;
+      }
+      joined += (c > 0 ? "|" : "") + cell;
+    }
+    list += line + (random() % 3 == 0 ? "\r\n" : "\n");
+    if (random() % 20 == 0) list += "\n";  // a blank line, skipped
+    expected.push_back(joined);
+  }
+  for (size_t step : {size_t{1}, size_t{7}, size_t{16}, size_t{1} << 20}) {
+    TricklingSource source(list, step);
+    EXPECT_EQ(ReadAll(source), expected) << step << " bytes per read";
   }
 }
 

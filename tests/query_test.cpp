@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -369,6 +370,69 @@ TEST(ChartQuery, MessagesAndFailures) {
   FakeForm form = ChartExample();
   form.Set(Field::ImageScale, "1e5000");
   EXPECT_THROW(RunQuery(form, false), FloatOverflowError);
+}
+
+// An owner that holds every text and tick for the run, as the command line
+// does: its runs take the direct path and must give what the window's give.
+class HeldForm : public QueryFields {
+ public:
+  explicit HeldForm(const FakeForm& form) {
+    for (int f = 0; f < static_cast<int>(views_.size()); ++f) {
+      const auto found = form.texts.find(static_cast<Field>(f));
+      texts_[f] = found == form.texts.end() ? "" : found->second;
+      views_[f] = texts_[f];
+    }
+    for (int i = 0; i < kFilterCount; ++i) checked_[i] = form.checked[i];
+  }
+  std::string FieldText(Field f) override { return texts_[static_cast<int>(f)]; }
+  const FieldTextViews* HeldTexts() override { return &views_; }
+  bool FilterChecked(int index) override { return checked_[index]; }
+  std::string FilterCaption(int index) override { return kFilterCaptions[index]; }
+  const std::array<bool, kFilterCount>* HeldChecks() override { return &checked_; }
+
+ private:
+  std::array<std::string, std::tuple_size_v<FieldTextViews>> texts_;
+  FieldTextViews views_;
+  std::array<bool, kFilterCount> checked_{};
+};
+
+// The outcome, or the failure's text after "failure: ".
+std::string Ran(QueryFields& form, bool separate) {
+  try {
+    const QueryOutcome outcome = RunQuery(form, separate);
+    return (outcome.ok ? "address: " : "message: ") + outcome.text;
+  } catch (const FloatingPointError& e) {
+    return std::string("failure: ") + e.what();
+  }
+}
+
+TEST(HeldRuns, GiveWhatTheWindowsRunsGive) {
+  // Texts that pass, fail or overflow each check, blanks and signs included.
+  const std::vector<std::string> numbers = {
+      "", " ", "0", "-0", "-00", "7", "12", "23", "59", "60", "-30", "+5", " 7", "7 ", "$1F",
+      "0x10", "1.5", "45.5", "59.9999", ".", "1e1", "-1e6000", "1e6000", "1e39", "3e38",
+      "1e5000", "0e6000", "2147483647", "2147483648", "-2147483648", "99999999999999999999",
+      "8e2", "x", "1.2e3 px", "\t600 \r\n", "360", "360.00001", "-0.0001", "0.396", "271"};
+  const std::vector<std::string> names = {"", "", "", "M 82", "   ", " NGC 1+2&x "};
+  std::mt19937 random(18);
+  auto pick = [&random](const std::vector<std::string>& from) {
+    return from[std::uniform_int_distribution<size_t>(0, from.size() - 1)(random)];
+  };
+  for (int run = 0; run < 20000; ++run) {
+    FakeForm form;
+    form.Set(Field::Target, pick(names));
+    for (int f = static_cast<int>(Field::Hr); f <= static_cast<int>(Field::Rotation); ++f) {
+      // Mostly plain values, so that runs get past the early checks.
+      const bool plain = random() % 3 != 0;
+      form.Set(static_cast<Field>(f), plain ? std::to_string(random() % 61) : pick(numbers));
+    }
+    const unsigned ticks = random() % 8 == 0 ? 0 : random();
+    for (int i = 0; i < kFilterCount; ++i) form.checked[i] = (ticks >> i) & 1;
+    const bool separate = random() % 4 != 0;
+    HeldForm held(form);
+    const std::string window = Ran(form, separate);
+    EXPECT_EQ(Ran(held, separate), window) << "run " << run;
+  }
 }
 
 }  // namespace
