@@ -1,7 +1,7 @@
 #!/bin/bash
 # Writes app/startup_order.txt: the functions of the window program that run
-# from start until the window is shown and painted, in the order the linker
-# is to place them, so that they share a few pages (bench/startup.sh). Run
+# from start until the window is shown and painted, which the linker places
+# first and together, so that they share a few pages (bench/startup.sh). Run
 # it after a change to the start-up path; a stale list costs only memory.
 #   tools/startup_order.sh BUILD
 # Needs valgrind and Xvfb.
@@ -41,6 +41,6 @@ for line in open(sys.argv[1]):
         if fn not in seen and not fn.startswith("0x"):
             seen.add(fn)
             order.append(fn)
-print("\n".join(order))
+print("\n".join(sorted(order)))  # sorted: stable from run to run
 PY
 echo "$(wc -l <"$out") functions written to $out"
