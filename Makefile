@@ -7,7 +7,7 @@ JOBS        ?= 2
 FUZZ_SECONDS ?= 60
 # What building and running need (`make run`), and what the tests add (`make test`).
 RUN_PACKAGES = cmake g++ make pkg-config qt6-base-dev libgl-dev libjpeg62-turbo-dev \
-               fonts-dejavu-core liberfa-dev
+               fonts-dejavu-core liberfa-dev lld
 TEST_PACKAGES = googletest libgtest-dev libbenchmark-dev libx11-dev xvfb xdotool x11-utils \
                 imagemagick poppler-utils xclip time clang libclang-rt-14-dev python3-ephem python3
 

@@ -1,7 +1,12 @@
 #include "application.h"
 
+#include <QImage>
+#include <QPixmap>
+#include <QResource>
+
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 
 #include "app_services.h"
@@ -46,6 +51,19 @@ bool PrepareDisplay() {
 void ApplyApplicationLook() {
   QApplication::setApplicationName("Nocturo");
   if (!std::getenv("QT_STYLE_OVERRIDE")) QApplication::setStyle("Windows");
+}
+
+QIcon ApplicationIcon() {
+  constexpr int kSide = 64;
+  const QResource pixels(":/nocturo-64.argb");
+  QImage image(kSide, kSide, QImage::Format_ARGB32);
+  if (pixels.compressionAlgorithm() != QResource::NoCompression ||
+      pixels.size() != qint64(image.sizeInBytes())) {
+    return QIcon();  // a build that lost the pixels: the platform's icon
+  }
+  // Copied: resource data need not be aligned as an image's rows must be.
+  std::memcpy(image.bits(), pixels.data(), static_cast<size_t>(image.sizeInBytes()));
+  return QIcon(QPixmap::fromImage(image));
 }
 
 NocturoApplication::NocturoApplication(int& argc, char** argv) : QApplication(argc, argv) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QIcon>
 
 // No exception may cross the event loop: one that escapes a handler becomes
 // the general error report, and the application goes on.
@@ -12,6 +13,9 @@ class NocturoApplication : public QApplication {
 
 // The classic look the design was drawn for: group box captions on the frame.
 void ApplyApplicationLook();
+
+// The window's icon, from the pixels the build stored (no image decoder).
+QIcon ApplicationIcon();
 
 // Chooses the platform before Qt starts. False (with the reason printed)
 // when there is no display to open the window on.

@@ -1,5 +1,3 @@
-#include <QIcon>
-
 #include "application.h"
 #include "unit1.h"
 
@@ -7,9 +5,8 @@ int main(int argc, char** argv) {
   if (!PrepareDisplay()) return 1;
   NocturoApplication app(argc, argv);
   ApplyApplicationLook();
-  // Set before show() so that the window is mapped with its icon; decoding
-  // the small PNG costs no measurable start-up (bench/startup.sh).
-  QApplication::setWindowIcon(QIcon(":/nocturo.png"));
+  // Set before show() so that the window is mapped with its icon.
+  QApplication::setWindowIcon(ApplicationIcon());
   new TForm1;
   Form1->show();
   const int status = app.exec();

@@ -1,6 +1,8 @@
 // Build step: draws the about picture (a baseline JFIF JPEG written with
 // libjpeg) and the application icon at the theme's sizes. The guide is typeset
-// later, by make_guide, from the window built with these.
+// later, by make_guide, from the window built with these. The window's icon
+// is also written as the bare pixels the PNG decodes to, which the window
+// takes without a decoder at start.
 //
 //   make_assets OUT_DIR
 #include <QGuiApplication>
@@ -11,6 +13,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <random>
 
 #include <jpeglib.h>
@@ -141,6 +144,13 @@ int main(int argc, char** argv) {
   const QString out = QString::fromLocal8Bit(argv[1]);
   if (!WriteBaselineJpeg(DrawNightSky(), out + "/about.jpg")) return 1;
   if (!DrawIcon(64).save(out + "/nocturo.png")) return 1;
+  // Read back, so that the pixels are those of the PNG to the bit.
+  const QImage decoded = QImage(out + "/nocturo.png").convertToFormat(QImage::Format_ARGB32);
+  std::ofstream raw((out + "/nocturo-64.argb").toStdString(), std::ios::binary);
+  for (int y = 0; y < decoded.height(); ++y) {
+    raw.write(reinterpret_cast<const char*>(decoded.constScanLine(y)), decoded.width() * 4);
+  }
+  if (decoded.size() != QSize(64, 64) || !raw.flush()) return 1;
   // The desktop theme's sizes, for the installed icon.
   for (int size : {48, 128, 256}) {
     if (!DrawIcon(size).save(out + QString("/nocturo-%1.png").arg(size))) return 1;

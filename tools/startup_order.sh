@@ -1,0 +1,46 @@
+#!/bin/bash
+# Writes app/startup_order.txt: the functions of the window program that run
+# from start until the window is shown and painted, which the linker places
+# first and together, so that they share a few pages (bench/startup.sh). Run
+# it after a change to the start-up path; a stale list costs only memory.
+#   tools/startup_order.sh BUILD
+# Needs valgrind and Xvfb.
+set -eu
+build="$(cd "$1" && pwd)"
+out="$(cd "$(dirname "$0")/.." && pwd)/app/startup_order.txt"
+work=$(mktemp -d)
+xvfb=""
+trap '[ -n "$xvfb" ] && kill $xvfb; rm -rf "$work"' EXIT
+cp "$build/nocturo" "$work/"  # no settings file from elsewhere
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+xvfb=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+export DISPLAY=":$(cat "$work/display")" XDG_RUNTIME_DIR="$work"
+unset QT_QPA_PLATFORM
+# Long enough under valgrind to show and paint; the program is then stopped.
+(cd "$work" && timeout -s INT 20 valgrind -q --tool=callgrind --demangle=no \
+  --callgrind-out-file="$work/profile" ./nocturo) || true
+# Names are written once and later referred to by number; a function counts
+# once it has cost of its own (an fn= line) in the program's own object.
+python3 - "$work/profile" >"$out" <<'PY'
+import re, sys
+objects, functions, order, seen = {}, {}, [], set()
+current = None
+for line in open(sys.argv[1]):
+    m = re.match(r"(c?ob|c?fn)=\((\d+)\)(?: (.*))?$", line.rstrip("\n"))
+    if not m:
+        continue
+    kind, number, name = m.groups()
+    table = objects if kind.endswith("ob") else functions
+    if name:
+        table[number] = name
+    if kind == "ob":
+        current = number
+    elif kind == "fn" and objects.get(current, "").endswith("/nocturo"):
+        fn = re.sub(r"'\d+$", "", functions[number])  # recursion depth
+        if fn not in seen and not fn.startswith("0x"):
+            seen.add(fn)
+            order.append(fn)
+print("\n".join(sorted(order)))  # sorted: stable from run to run
+PY
+echo "$(wc -l <"$out") functions written to $out"
