@@ -98,8 +98,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<std::string> before = Lines(old_text), after = Lines(new_text);
   Check(after.size() >= before.size() && after.size() <= before.size() + 2, "line count");
   const size_t added = after.size() - before.size();
+  // The first line that differs is the written one, even when only its end
+  // changed (a rewritten line takes the file's usual end); only the
+  // unterminated last line may gain an end without being written.
   size_t p = 0;
-  while (p < before.size() && WithoutEnd(before[p]) == WithoutEnd(after[p])) ++p;
+  while (p < before.size() &&
+         (before[p] == after[p] ||
+          (before[p].back() != '\n' && WithoutEnd(before[p]) == WithoutEnd(after[p])))) {
+    ++p;
+  }
   for (size_t i = 0; i < before.size(); ++i) {
     if (i == p && added == 0) continue;  // the line that was written
     const std::string& now = after[i < p ? i : i + added];
