@@ -392,14 +392,7 @@ class Table {
   std::vector<std::string> cells_;
 };
 
-std::string Fixed(double v, int decimals) {
-  char text[48];
-  const auto end = std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, decimals);
-  std::string s(text, end.ec == std::errc() ? end.ptr : text);
-  // "-0.0" reads as a sign that is not there.
-  if (s.find_first_not_of("-0.") == std::string::npos && s[0] == '-') s.erase(0, 1);
-  return s;
-}
+using planner::Fixed;
 
 std::string DateText(const planner::CivilDate& d) {
   char text[16];
@@ -472,15 +465,7 @@ constexpr std::array<std::string_view, kPlanColumns> kPlanHeader = {
 constexpr std::array<bool, kPlanColumns> kPlanRight = {
     false, false, false, false, true, true, false, false, true, false, true, false, true, true};
 
-void AppendFixed(std::string& to, double v, int decimals) {
-  char text[32];
-  const size_t n = planner::QuickFixed(v, decimals, text);
-  if (n != 0) {
-    to.append(text, n);
-  } else {
-    to += Fixed(v, decimals);
-  }
-}
+using planner::AppendFixed;
 
 // The table's cells in one text, each cell's length in a byte (a longer
 // one as bytes of 255 then the rest), and each column's widest cell:

@@ -113,13 +113,6 @@ std::string Cell(std::string_view s) {
   return q + "\"";
 }
 
-std::string Fixed2(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.2f", value);
-  // No "-0.00" for a value that rounds to nothing.
-  if (std::string_view(text) == "-0.00") return "0.00";
-  return text;
-}
 
 struct TypeGroup {
   std::string_view word;
@@ -253,6 +246,25 @@ size_t QuickFixed(double v, int decimals, char* out) {
   return length;
 }
 
+std::string Fixed(double v, int decimals) {
+  char text[48];
+  const auto end = std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, decimals);
+  std::string s(text, end.ec == std::errc() ? end.ptr : text);
+  // "-0.0" reads as a sign that is not there.
+  if (s.find_first_not_of("-0.") == std::string::npos && s[0] == '-') s.erase(0, 1);
+  return s;
+}
+
+void AppendFixed(std::string& to, double v, int decimals) {
+  char text[32];
+  const size_t n = QuickFixed(v, decimals, text);
+  if (n != 0) {
+    to.append(text, n);
+  } else {
+    to += Fixed(v, decimals);
+  }
+}
+
 namespace {
 
 void AppendCell(std::string& to, std::string_view s) {
@@ -260,16 +272,6 @@ void AppendCell(std::string& to, std::string_view s) {
     to += s;
   } else {
     to += Cell(s);
-  }
-}
-
-void AppendFixed2(std::string& to, double v) {
-  char text[32];
-  const size_t n = QuickFixed(v, 2, text);
-  if (n != 0) {
-    to.append(text, n);
-  } else {
-    to += Fixed2(v);
   }
 }
 
@@ -301,17 +303,17 @@ void AppendCsvRow(std::string& to, const PlannedObject& p, const Zone& zone,
   to += ',';
   if (v.end) to += zone.Iso(*v.end);
   to += ',';
-  AppendFixed2(to, v.hours_above);
+  AppendFixed(to, v.hours_above, 2);
   to += ',';
   to += zone.Iso(v.transit);
   to += ',';
-  AppendFixed2(to, v.transit_altitude_deg);
+  AppendFixed(to, v.transit_altitude_deg, 2);
   to += ',';
   to += zone.Iso(v.best);
   to += ',';
-  AppendFixed2(to, v.best_altitude_deg);
+  AppendFixed(to, v.best_altitude_deg, 2);
   to += ',';
-  AppendFixed2(to, v.moon_distance_deg);
+  AppendFixed(to, v.moon_distance_deg, 2);
 }
 
 }  // namespace

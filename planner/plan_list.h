@@ -77,4 +77,10 @@ void WritePlanCsv(const std::vector<PlannedObject>& rows, const Zone& zone, FILE
 // numbers in a plan.
 size_t QuickFixed(double v, int decimals, char* out);
 
+// v to `decimals` places, as std::to_chars writes it, but a value that
+// rounds to zero unsigned; AppendFixed appends the same text, quickly where
+// QuickFixed is sure.
+std::string Fixed(double v, int decimals);
+void AppendFixed(std::string& to, double v, int decimals);
+
 }  // namespace nocturo::planner
