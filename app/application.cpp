@@ -1,8 +1,13 @@
 #include "application.h"
 
+#include <QIconEngine>
 #include <QImage>
+#include <QPainter>
 #include <QPixmap>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QResource>
+#include <QStyleFactory>
 
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +39,59 @@ void OnQtMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
   if (g_default_handler) g_default_handler(type, context, message);
 }
 
+// A style's picture, read from the style when it is first drawn or sized. The
+// menu bar asks for its overflow arrow when it is built, and reading that
+// picture loads every image plugin; the arrow shows only on a bar too narrow
+// for its menus.
+class StyleIconOnFirstUse : public QIconEngine {
+ public:
+  StyleIconOnFirstUse(QStyle* style, QStyle::StandardPixmap which) : style_(style), which_(which) {}
+  void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+    Real().paint(painter, rect, Qt::AlignCenter, mode, state);
+  }
+  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    return Real().pixmap(size, mode, state);
+  }
+  QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
+    return Real().pixmap(size, scale, mode, state);
+  }
+  QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    return Real().actualSize(size, mode, state);
+  }
+  QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+    return Real().availableSizes(mode, state);
+  }
+  bool isNull() override { return Real().isNull(); }
+  QString key() const override { return QStringLiteral("nocturo.style-icon"); }
+  QIconEngine* clone() const override { return new StyleIconOnFirstUse(*this); }
+
+ private:
+  const QIcon& Real() {
+    if (!read_) {
+      read_ = true;
+      if (style_) real_ = style_->standardIcon(which_);
+    }
+    return real_;
+  }
+  QPointer<QStyle> style_;
+  QStyle::StandardPixmap which_;
+  bool read_ = false;
+  QIcon real_;
+};
+
+// The classic style, unchanged but for when it reads the overflow arrow.
+class ClassicStyle : public QProxyStyle {
+ public:
+  ClassicStyle() : QProxyStyle(QStyleFactory::create("Windows")) {}
+  QIcon standardIcon(StandardPixmap which, const QStyleOption* option,
+                     const QWidget* widget) const override {
+    if (which == SP_ToolBarHorizontalExtensionButton && !option) {
+      return QIcon(new StyleIconOnFirstUse(baseStyle(), which));
+    }
+    return QProxyStyle::standardIcon(which, option, widget);
+  }
+};
+
 }  // namespace
 
 bool PrepareDisplay() {
@@ -50,7 +108,7 @@ bool PrepareDisplay() {
 
 void ApplyApplicationLook() {
   QApplication::setApplicationName("Nocturo");
-  if (!std::getenv("QT_STYLE_OVERRIDE")) QApplication::setStyle("Windows");
+  if (!std::getenv("QT_STYLE_OVERRIDE")) QApplication::setStyle(new ClassicStyle);
 }
 
 QIcon ApplicationIcon() {

@@ -8,6 +8,9 @@
 #include <QMenuBar>
 #include <QSet>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 // The design gives point sizes; the window shows them at these pixel heights.
@@ -49,6 +52,24 @@ class SizeToTextWhenShown : public QObject {
     return false;
   }
 };
+
+// True when the design's point sizes already load at their pixel heights on
+// this screen, as Qt rounds them (at 96 dots per inch): setting every font
+// again would only redo the text layout of each field.
+bool PointsGivePixelHeights(const QWidget* window) {
+  const qreal dpi = window->logicalDpiY();
+  for (qreal points : {8.0, 10.0, 12.0}) {
+    if (qRound(std::floor(points * dpi / 72 * 100 + 0.5) / 100) != PixelHeight(points)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool DesignedInPoints(const QWidget* w) {
+  const qreal points = w->font().pointSizeF();
+  return points == 8.0 || points == 10.0 || points == 12.0;
+}
 
 }  // namespace
 
@@ -94,9 +115,12 @@ void AssignMenuAccessKeys(QMenuBar* bar) {
 }
 
 void ApplyDesign(QMainWindow* window) {
-  window->setFont(AtPixelHeight(window->font()));
+  QList<QWidget*> fonted{window};
   for (QWidget* w : window->findChildren<QWidget*>()) {
-    if (w->testAttribute(Qt::WA_SetFont)) w->setFont(AtPixelHeight(w->font()));
+    if (w->testAttribute(Qt::WA_SetFont)) fonted << w;
+  }
+  if (!PointsGivePixelHeights(window) || !std::all_of(fonted.begin(), fonted.end(), DesignedInPoints)) {
+    for (QWidget* w : fonted) w->setFont(AtPixelHeight(w->font()));
   }
   // Auto-sized labels follow their text on one line.
   auto* sizer = new SizeToTextWhenShown(window);
