@@ -53,25 +53,22 @@ class SizeToTextWhenShown : public QObject {
   }
 };
 
-// True when the design's point sizes already load at their pixel heights on
-// this screen, as Qt rounds them (at 96 dots per inch): setting every font
-// again would only redo the text layout of each field.
-bool PointsGivePixelHeights(const QWidget* window) {
-  const qreal dpi = window->logicalDpiY();
-  for (qreal points : {8.0, 10.0, 12.0}) {
-    if (qRound(std::floor(points * dpi / 72 * 100 + 0.5) / 100) != PixelHeight(points)) {
-      return false;
-    }
-  }
-  return true;
-}
-
 bool DesignedInPoints(const QWidget* w) {
   const qreal points = w->font().pointSizeF();
   return points == 8.0 || points == 10.0 || points == 12.0;
 }
 
 }  // namespace
+
+bool DesignPointsLoadAtPixelHeights(qreal dpi) {
+  for (qreal points : {8.0, 10.0, 12.0}) {
+    // Qt's own conversion of a point size to the pixel size it loads.
+    if (qRound(std::floor(points * dpi / 72 * 100 + 0.5) / 100) != PixelHeight(points)) {
+      return false;
+    }
+  }
+  return true;
+}
 
 QStringList WithAccessKeys(const QStringList& captions) {
   QSet<QChar> used;
@@ -119,7 +116,10 @@ void ApplyDesign(QMainWindow* window) {
   for (QWidget* w : window->findChildren<QWidget*>()) {
     if (w->testAttribute(Qt::WA_SetFont)) fonted << w;
   }
-  if (!PointsGivePixelHeights(window) || !std::all_of(fonted.begin(), fonted.end(), DesignedInPoints)) {
+  // Where the design's points already load at its pixel heights, setting
+  // every font again would only lay out each field's text once more.
+  if (!DesignPointsLoadAtPixelHeights(window->logicalDpiY()) ||
+      !std::all_of(fonted.begin(), fonted.end(), DesignedInPoints)) {
     for (QWidget* w : fonted) w->setFont(AtPixelHeight(w->font()));
   }
   // Auto-sized labels follow their text on one line.

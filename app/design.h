@@ -15,3 +15,7 @@ void ApplyDesign(QMainWindow* window);
 // its siblings uses. "&&" is a literal ampersand, not an access key.
 QStringList WithAccessKeys(const QStringList& captions);
 void AssignMenuAccessKeys(QMenuBar* bar);
+
+// True when Qt loads the design's 8, 10 and 12 points at the design's 11, 13
+// and 16 pixels on a screen of this many dots per inch (as at 96).
+bool DesignPointsLoadAtPixelHeights(qreal dpi);

@@ -7,7 +7,10 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTest>
+#include <QToolButton>
 #include <QTimer>
 
 #include <sys/stat.h>
@@ -15,6 +18,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 
 #include <QFile>
@@ -71,6 +75,45 @@ TEST_F(Window, StartsAsDesigned) {
   EXPECT_EQ(FilterBoxes[9], Form1->CheckBox10);
   EXPECT_EQ(Focused(), Form1->ed_Target);
   EXPECT_EQ(nocturo::BaseAddress, kSurvey);
+}
+
+// The design's 8, 10 and 12 points show at 11, 13 and 16 pixels; the fonts
+// are set again only on screens where Qt's rounding gives other sizes.
+TEST_F(Window, DesignFontsShowAtTheirPixelHeights) {
+  Start();
+  const std::pair<QWidget*, int> widgets[] = {
+      {Form1, 11},          {Form1->GroupBox1, 11}, {Form1->Label1, 11}, {Form1->ed_Hr, 11},
+      {Form1->CheckBox3, 11}, {Form1->Label13, 13},   {Form1->Label18, 13}, {Form1->Label12, 16},
+      {Form1->menuBar(), 11}};
+  for (const auto& [widget, pixels] : widgets) {
+    EXPECT_EQ(QFontInfo(widget->font()).pixelSize(), pixels) << widget->objectName().toStdString();
+  }
+  EXPECT_TRUE(QFontInfo(Form1->Label2->font()).bold());
+  EXPECT_FALSE(QFontInfo(Form1->Label1->font()).bold());
+  for (qreal dpi : {96.0, 97.0}) EXPECT_TRUE(DesignPointsLoadAtPixelHeights(dpi)) << dpi;
+  for (qreal dpi : {72.0, 92.0, 94.0, 100.0, 110.0, 120.0, 144.0, 192.0}) {
+    EXPECT_FALSE(DesignPointsLoadAtPixelHeights(dpi)) << dpi;
+  }
+}
+
+// The menu bar's overflow arrow is read when it is drawn, and it is the
+// classic style's own picture.
+TEST_F(Window, OverflowArrowIsTheClassicStylesPicture) {
+  Start();
+  std::unique_ptr<QStyle> classic(QStyleFactory::create("Windows"));
+  ASSERT_TRUE(classic);
+  const QIcon wanted = classic->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton);
+  auto* arrow = Form1->menuBar()->findChild<QToolButton*>("qt_menubar_ext_button");
+  ASSERT_TRUE(arrow);
+  for (const QIcon& icon :
+       {QApplication::style()->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton),
+        arrow->icon()}) {
+    EXPECT_FALSE(icon.isNull());
+    EXPECT_EQ(icon.availableSizes(), wanted.availableSizes());
+    for (int side : {8, 16, 32}) {
+      EXPECT_EQ(icon.pixmap(side).toImage(), wanted.pixmap(side).toImage()) << side;
+    }
+  }
 }
 
 TEST_F(Window, MenuCaptionsGetFreeAccessKeys) {
