@@ -9,7 +9,8 @@ FUZZ_SECONDS ?= 60
 RUN_PACKAGES = cmake g++ make pkg-config qt6-base-dev libgl-dev libjpeg62-turbo-dev \
                fonts-dejavu-core liberfa-dev lld
 TEST_PACKAGES = googletest libgtest-dev libbenchmark-dev libx11-dev xvfb xdotool x11-utils \
-                imagemagick poppler-utils xclip time clang libclang-rt-14-dev python3-ephem python3
+                imagemagick poppler-utils xclip time clang libclang-rt-14-dev python3-ephem python3 \
+                valgrind bc
 
 # The Debian package, its checks, and the accessibility bus for the tests.
 PACKAGE_TOOLS = dpkg-dev fakeroot lintian desktop-file-utils appstream man-db \
@@ -105,6 +106,7 @@ bench: deps-test
 	cd $(BUILD) && ./bench/settings_bench
 	./$(BUILD)/bench/run_bench
 	bench/startup.sh $(BUILD)
+	bench/startup_instructions.sh $(BUILD)
 	./$(BUILD)/bench/catalog_bench
 	bench/object_start.sh $(BUILD)
 	bench/plan_start.sh $(BUILD)
