@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
@@ -110,6 +111,19 @@ void AssignMenuAccessKeys(QMenuBar* bar) {
     if (a->menu()) assign(a->menu()->actions());
   }
 }
+
+DesignFaceWhileBuilding::DesignFaceWhileBuilding() : saved_(QGuiApplication::font()) {
+  QFont regular = saved_;
+  regular.setFamilies({QStringLiteral("DejaVu Sans")});
+  regular.setPointSize(8);
+  regular.setWeight(QFont::Normal);
+  regular.setStyle(QFont::StyleNormal);
+  // Not QApplication::setFont: that also drops the theme's class fonts.
+  QGuiApplication::setFont(regular);
+}
+
+// The application passes the change on to the windows made meanwhile.
+DesignFaceWhileBuilding::~DesignFaceWhileBuilding() { QGuiApplication::setFont(saved_); }
 
 void ApplyDesign(QMainWindow* window) {
   QList<QWidget*> fonted{window};

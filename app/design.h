@@ -3,6 +3,7 @@
 // the menu's automatic access keys.
 #pragma once
 
+#include <QFont>
 #include <QString>
 #include <QStringList>
 
@@ -10,6 +11,23 @@ class QMainWindow;
 class QMenuBar;
 
 void ApplyDesign(QMainWindow* window);
+
+// Lends the design's regular face to the application while the form is
+// built. Each field first lays out its empty text in the application's font
+// (QLineEdit's constructor does), and loading that face, which the window
+// never shows, costs more than the rest of building a field. The font is
+// given back on destruction; class fonts from the desktop's theme are left
+// as they are.
+class DesignFaceWhileBuilding {
+ public:
+  DesignFaceWhileBuilding();
+  ~DesignFaceWhileBuilding();
+  DesignFaceWhileBuilding(const DesignFaceWhileBuilding&) = delete;
+  DesignFaceWhileBuilding& operator=(const DesignFaceWhileBuilding&) = delete;
+
+ private:
+  QFont saved_;
+};
 
 // Gives each caption without an access key the first letter that none of
 // its siblings uses. "&&" is a literal ampersand, not an access key.

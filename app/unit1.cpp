@@ -85,7 +85,10 @@ void ReportFailure(const char* message) { AppServices().ShowErrorReport(message)
 
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   Form1 = this;
-  setupUi(this);
+  {
+    const DesignFaceWhileBuilding building;
+    setupUi(this);
+  }
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);

@@ -3,7 +3,9 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
@@ -94,6 +96,23 @@ TEST_F(Window, DesignFontsShowAtTheirPixelHeights) {
   for (qreal dpi : {72.0, 92.0, 94.0, 100.0, 110.0, 120.0, 144.0, 192.0}) {
     EXPECT_FALSE(DesignPointsLoadAtPixelHeights(dpi)) << dpi;
   }
+}
+
+// The window is built with the design's face lent to the application; the
+// application's font, the menus' and a later dialog's are as if it were not.
+TEST_F(Window, TheApplicationsFontIsGivenBack) {
+  const QFont before = QApplication::font();
+  Start();
+  EXPECT_EQ(QApplication::font(), before);
+  const QList<QMenu*> menus = Form1->findChildren<QMenu*>();
+  ASSERT_FALSE(menus.isEmpty());
+  for (QMenu* menu : menus) {
+    EXPECT_EQ(menu->font(), QApplication::font(menu)) << menu->objectName().toStdString();
+    EXPECT_EQ(QFontInfo(menu->font()).pixelSize(), QFontInfo(before).pixelSize());
+  }
+  QDialog later(Form1);
+  EXPECT_EQ(later.font(), QApplication::font(&later));
+  EXPECT_EQ(QFontInfo(Form1->ed_Hr->font()).family(), "DejaVu Sans");
 }
 
 // The menu bar's overflow arrow is read when it is drawn, and it is the
