@@ -5,14 +5,9 @@
 set -eu
 build="$(cd "$1" && pwd)"
 runs="${2:-21}"
-work=$(mktemp -d)
-xvfb=""
-trap '[ -n "$xvfb" ] && kill $xvfb; rm -rf "$work"' EXIT
+source "$(dirname "$0")/../tests/xvfb_session.sh"  # $work, a display of its own
+start_display
 cp "$build/nocturo" "$work/"  # a folder of its own: no settings file from elsewhere
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-export DISPLAY=":$(cat "$work/display")"
 unset QT_QPA_PLATFORM
 export XDG_RUNTIME_DIR="$work"
 

@@ -5,16 +5,12 @@
 #   bench/startup_instructions.sh BUILD [OUT]   (OUT keeps the two profiles)
 set -eu
 build="$(cd "$1" && pwd)"
-work=$(mktemp -d)
+source "$(dirname "$0")/../tests/xvfb_session.sh"  # $work, a display of its own
+start_display
 out="${2:-$work}"
 mkdir -p "$out"
-xvfb=""
-trap '[ -n "$xvfb" ] && kill $xvfb; rm -rf "$work"' EXIT
 cp "$build/nocturo" "$work/"  # a folder of its own: no settings file from elsewhere
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-export DISPLAY=":$(cat "$work/display")" XDG_RUNTIME_DIR="$work"
+export XDG_RUNTIME_DIR="$work"
 unset QT_QPA_PLATFORM
 count() {  # PROFILE PROGRAM
   (cd "$work" && LD_PRELOAD="$build/bench/libmap_exit.so" \

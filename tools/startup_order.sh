@@ -8,14 +8,10 @@
 set -eu
 build="$(cd "$1" && pwd)"
 out="$(cd "$(dirname "$0")/.." && pwd)/app/startup_order.txt"
-work=$(mktemp -d)
-xvfb=""
-trap '[ -n "$xvfb" ] && kill $xvfb; rm -rf "$work"' EXIT
+source "$(dirname "$0")/../tests/xvfb_session.sh"  # $work, a display of its own
+start_display
 cp "$build/nocturo" "$work/"  # no settings file from elsewhere
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-export DISPLAY=":$(cat "$work/display")" XDG_RUNTIME_DIR="$work"
+export XDG_RUNTIME_DIR="$work"
 unset QT_QPA_PLATFORM
 # Long enough under valgrind to show and paint; the program is then stopped.
 (cd "$work" && timeout -s INT 20 valgrind -q --tool=callgrind --demangle=no \
