@@ -113,6 +113,7 @@ void AssignMenuAccessKeys(QMenuBar* bar) {
 }
 
 DesignFaceWhileBuilding::DesignFaceWhileBuilding() : saved_(QGuiApplication::font()) {
+  // The design's regular face (unit1.ui): DejaVu Sans at 8 points.
   QFont regular = saved_;
   regular.setFamilies({QStringLiteral("DejaVu Sans")});
   regular.setPointSize(8);
