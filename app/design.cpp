@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -54,15 +55,19 @@ class SizeToTextWhenShown : public QObject {
   }
 };
 
+// The point sizes the design uses.
+constexpr qreal kDesignPoints[] = {8.0, 10.0, 12.0};
+
 bool DesignedInPoints(const QWidget* w) {
   const qreal points = w->font().pointSizeF();
-  return points == 8.0 || points == 10.0 || points == 12.0;
+  return std::find(std::begin(kDesignPoints), std::end(kDesignPoints), points) !=
+         std::end(kDesignPoints);
 }
 
 }  // namespace
 
 bool DesignPointsLoadAtPixelHeights(qreal dpi) {
-  for (qreal points : {8.0, 10.0, 12.0}) {
+  for (qreal points : kDesignPoints) {
     // Qt's own conversion of a point size to the pixel size it loads.
     if (qRound(std::floor(points * dpi / 72 * 100 + 0.5) / 100) != PixelHeight(points)) {
       return false;
