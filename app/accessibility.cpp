@@ -10,6 +10,9 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include <initializer_list>
+#include <utility>
+
 
 namespace {
 
@@ -31,6 +34,10 @@ const std::pair<Field, const char*> kFieldNames[] = {
     {Field::Rotation, "Camera rotation in degrees"},
 };
 
+void NameButtons(std::initializer_list<std::pair<QAbstractButton*, const char*>> buttons) {
+  for (const auto& [button, name] : buttons) button->setAccessibleName(QString::fromUtf8(name));
+}
+
 }  // namespace
 
 void MakeAccessible(const AccessibleParts& parts) {
@@ -42,17 +49,19 @@ void MakeAccessible(const AccessibleParts& parts) {
     // and no look; it tells a screen reader which label belongs to the field.
     parts.captions[static_cast<size_t>(field)]->setBuddy(edit);
   }
-  const std::pair<QAbstractButton*, const char*> buttons[] = {
-      {parts.run, "Run"},
-      {parts.clear, "Clear target and position"},
-      {parts.on_top, "Always on top"},
-      {parts.clear_filters, "Clear all filters"},
-      {parts.filters_done, "Return to main screen"},
-      {parts.about_done, "Return to program"},
-      {parts.home_page, "Go to Veldmark home page"},
-  };
-  for (const auto& [button, name] : buttons) button->setAccessibleName(QString::fromUtf8(name));
-  for (QCheckBox* box : parts.fields.filters) box->setAccessibleName("Filter " + box->text());
+  NameButtons({{parts.run, "Run"},
+               {parts.clear, "Clear target and position"},
+               {parts.on_top, "Always on top"}});
+}
+
+void MakeFilterScreenAccessible(QAbstractButton* clear_all, QAbstractButton* done,
+                                const FilterBoxList& boxes) {
+  NameButtons({{clear_all, "Clear all filters"}, {done, "Return to main screen"}});
+  for (QCheckBox* box : boxes) box->setAccessibleName("Filter " + box->text());
+}
+
+void MakeAboutScreenAccessible(QAbstractButton* done, QAbstractButton* home_page) {
+  NameButtons({{done, "Return to program"}, {home_page, "Go to Veldmark home page"}});
 }
 
 namespace {

@@ -16,13 +16,13 @@ struct AccessibleParts {
   QAbstractButton* run = nullptr;
   QAbstractButton* clear = nullptr;
   QAbstractButton* on_top = nullptr;
-  QAbstractButton* clear_filters = nullptr;
-  QAbstractButton* filters_done = nullptr;
-  QAbstractButton* about_done = nullptr;
-  QAbstractButton* home_page = nullptr;
 };
 
 void MakeAccessible(const AccessibleParts& parts);
+// The screens hidden at start, as they are built.
+void MakeFilterScreenAccessible(QAbstractButton* clear_all, QAbstractButton* done,
+                                const FilterBoxList& boxes);
+void MakeAboutScreenAccessible(QAbstractButton* done, QAbstractButton* home_page);
 
 // Menu items answer a screen reader's action at once and run their command
 // right afterwards, so a command that shows a modal box never keeps the

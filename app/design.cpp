@@ -131,22 +131,27 @@ DesignFaceWhileBuilding::DesignFaceWhileBuilding() : saved_(QGuiApplication::fon
 // The application passes the change on to the windows made meanwhile.
 DesignFaceWhileBuilding::~DesignFaceWhileBuilding() { QGuiApplication::setFont(saved_); }
 
-void ApplyDesign(QMainWindow* window) {
-  QList<QWidget*> fonted{window};
-  for (QWidget* w : window->findChildren<QWidget*>()) {
+void ApplyDesignFonts(QWidget* root) {
+  QList<QWidget*> fonted;
+  if (root->testAttribute(Qt::WA_SetFont)) fonted << root;
+  for (QWidget* w : root->findChildren<QWidget*>()) {
     if (w->testAttribute(Qt::WA_SetFont)) fonted << w;
   }
   // Where the design's points already load at its pixel heights, setting
   // every font again would only lay out each field's text once more.
-  if (!DesignPointsLoadAtPixelHeights(window->logicalDpiY()) ||
+  if (!DesignPointsLoadAtPixelHeights(root->logicalDpiY()) ||
       !std::all_of(fonted.begin(), fonted.end(), DesignedInPoints)) {
     for (QWidget* w : fonted) w->setFont(AtPixelHeight(w->font()));
   }
   // Auto-sized labels follow their text on one line.
-  auto* sizer = new SizeToTextWhenShown(window);
-  for (QLabel* label : window->findChildren<QLabel*>()) {
+  auto* sizer = new SizeToTextWhenShown(root);
+  for (QLabel* label : root->findChildren<QLabel*>()) {
     if (label->property("autoSize").toBool()) label->installEventFilter(sizer);
   }
+}
+
+void ApplyDesign(QMainWindow* window) {
+  ApplyDesignFonts(window);
   if (auto* rule = window->findChild<QWidget*>("Splitter1")) {
     // A role, not a colour, so that the rule follows a palette switched later.
     rule->setBackgroundRole(QPalette::ToolTipText);

@@ -9,8 +9,11 @@
 
 class QMainWindow;
 class QMenuBar;
+class QWidget;
 
 void ApplyDesign(QMainWindow* window);
+// The part of the design a screen built later needs: its fonts and labels.
+void ApplyDesignFonts(QWidget* root);
 
 // Lends the design's regular face to the application while the form is
 // built. Each field first lays out its empty text in the application's font

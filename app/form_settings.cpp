@@ -102,7 +102,7 @@ void LoadSettings(const FieldWidgets& fields, QWidget* window) {
   }
   for (int n = 1; n <= nocturo::kFilterCount; ++n) {
     const std::string value = ini.ReadString(kSection, FilterKey(n), kMissing);
-    if (value != "false" && value != kMissing) fields.filters[n - 1]->setChecked(true);
+    if (value != "false" && value != kMissing) fields.filters->SetTicked(n - 1, true);
   }
 }
 
@@ -120,7 +120,7 @@ void SaveSettings(const FieldWidgets& fields, const QWidget* window,
   ini.WriteString(kSection, "top", std::to_string(corner.y()));
   ini.WriteString(kSection, "left", std::to_string(corner.x()));
   for (int n = 1; n <= nocturo::kFilterCount; ++n) {
-    ini.WriteString(kSection, FilterKey(n), fields.filters[n - 1]->isChecked() ? "true" : "false");
+    ini.WriteString(kSection, FilterKey(n), fields.filters->Ticked(n - 1) ? "true" : "false");
   }
   for (const SettingsWriter& write : more) write(ini);
 }

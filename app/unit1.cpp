@@ -32,7 +32,7 @@
 #endif
 
 TForm1* Form1 = nullptr;
-std::array<QCheckBox*, 11> FilterBoxes{};
+FilterTicks FilterBoxes;
 
 namespace {
 
@@ -62,10 +62,8 @@ class FormFields : public nocturo::QueryFields {
  public:
   explicit FormFields(const FieldWidgets& fields) : fields_(fields) {}
   std::string FieldText(nocturo::Field f) override { return fields_[f]->text().toStdString(); }
-  bool FilterChecked(int index) override { return fields_.filters[index]->isChecked(); }
-  std::string FilterCaption(int index) override {
-    return fields_.filters[index]->text().toStdString();
-  }
+  bool FilterChecked(int index) override { return fields_.filters->Ticked(index); }
+  std::string FilterCaption(int index) override { return fields_.filters->Caption(index); }
   void ProcessPendingEvents() override { QCoreApplication::processEvents(); }
 
  private:
@@ -105,8 +103,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
       {Field::Rotation, ed_Rotation},
   };
   for (const auto& [field, edit] : edits) fields.edits[static_cast<size_t>(field)] = edit;
-  fields.filters = {CheckBox1, CheckBox2, CheckBox3, CheckBox4,  CheckBox5, CheckBox6,
-                    CheckBox7, CheckBox8, CheckBox9, CheckBox10, CheckBox11};
+  fields.filters = &FilterBoxes;
   parts_.window = this;
   parts_.main_screen = Panel1;
   parts_.run = Button1;
@@ -127,11 +124,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
                                Label26, Label11, Label16},
                   .run = Button1,
                   .clear = btnClear,
-                  .on_top = onTopBox,
-                  .clear_filters = Button4,
-                  .filters_done = Button5,
-                  .about_done = Button2,
-                  .home_page = Button3});
+                  .on_top = onTopBox});
 
   auto* events = new FormEvents(this);
   installEventFilter(events);
@@ -140,22 +133,76 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     e->installEventFilter(events);
   }
   connect(About1, &QAction::triggered, this, &TForm1::About1Click);
-  connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
   connect(SelectFilters1, &QAction::triggered, this, &TForm1::SelectFilters1Click);
-  connect(Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
   connect(Exit1, &QAction::triggered, this, &TForm1::Exit1Click);
   connect(SeperateBWImages1, &QAction::triggered, this, &TForm1::SeperateBWImages1Click);
   connect(CombinedSDSSDR7Color1, &QAction::triggered, this, &TForm1::CombinedSDSSDR7Color1Click);
   connect(btnClear, &QPushButton::clicked, this, &TForm1::btnClearClick);
-  connect(Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
   connect(onTopBox, &QCheckBox::clicked, this, &TForm1::onTopBoxClick);
   connect(Help1, &QAction::triggered, this, &TForm1::Help1Click);
-  connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
   connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
   RouteAccessKeys(this);
   InstallFeatures();
 
   FormCreate();
+}
+
+namespace {
+
+QRect BelowTheRule(const QWidget* client) {
+  return QRect(0, 1, client->width(), client->height() - 1);
+}
+
+void PlaceFilterScreen(QFrame* screen, const QWidget* client) {
+  screen->setFrameShape(QFrame::NoFrame);
+  screen->setGeometry(BelowTheRule(client));
+}
+
+void PlaceAboutScreen(QFrame* screen, const QWidget* client) {
+  screen->move(screen->x(), (client->height() - screen->height()) / 2);
+  screen->move((client->width() - screen->width()) / 2, screen->y());
+}
+
+}  // namespace
+
+FilterScreenParts& TForm1::FilterScreen() {
+  if (filter_screen_) return *filter_screen_;
+  auto parts = std::make_unique<FilterScreenParts>();
+  parts->filterPanel = new QFrame(centralWidget());
+  parts->filterPanel->hide();
+  parts->setupUi(parts->filterPanel);
+  ApplyDesignFonts(parts->filterPanel);
+  PlaceFilterScreen(parts->filterPanel, centralWidget());
+  const FilterBoxList boxes = {parts->CheckBox1, parts->CheckBox2, parts->CheckBox3,
+                               parts->CheckBox4, parts->CheckBox5, parts->CheckBox6,
+                               parts->CheckBox7, parts->CheckBox8, parts->CheckBox9,
+                               parts->CheckBox10, parts->CheckBox11};
+  FilterBoxes.Attach(boxes);
+  MakeFilterScreenAccessible(parts->Button4, parts->Button5, boxes);
+  connect(parts->Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
+  connect(parts->Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
+  filter_screen_ = std::move(parts);
+  return *filter_screen_;
+}
+
+AboutScreenParts& TForm1::AboutScreen() {
+  if (about_screen_) return *about_screen_;
+  auto parts = std::make_unique<AboutScreenParts>();
+  parts->Panel2 = new QFrame(centralWidget());
+  parts->Panel2->hide();
+  parts->setupUi(parts->Panel2);
+  ApplyDesignFonts(parts->Panel2);
+  PlaceAboutScreen(parts->Panel2, centralWidget());
+  MakeAboutScreenAccessible(parts->Button2, parts->Button3);
+  connect(parts->Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+  connect(parts->Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+  about_screen_ = std::move(parts);
+  return *about_screen_;
+}
+
+void TForm1::HideBuiltScreens() {
+  if (about_screen_) about_screen_->Panel2->hide();
+  if (filter_screen_) filter_screen_->filterPanel->hide();
 }
 
 // Each feature gets the pieces it touches; new ones are installed here.
@@ -185,7 +232,9 @@ void TForm1::InstallFeatures() {
   InstallPlanNight(parts_);
   InstallNightVision(parts_);
   connect(NightVisionChanges(), &NightVisionNotice::Switched, this, [this] {
-    if (!Image1->pixmap().isNull()) ShowAboutPicture(Image1);
+    if (about_screen_ && !about_screen_->Image1->pixmap().isNull()) {
+      ShowAboutPicture(about_screen_->Image1);
+    }
   });
 }
 
@@ -200,16 +249,16 @@ void ArrangeScreens() {
   bar_height = std::clamp(bar_height, bar->minimumHeight(), bar->maximumHeight());
   Form1->setFixedSize(client->width(), bar_height + client->height());
   Form1->Panel1->setFrameShape(QFrame::NoFrame);
-  Form1->filterPanel->setFrameShape(QFrame::NoFrame);
   Form1->Splitter1->setGeometry(0, 0, client->width(), 1);
-  const QRect below_rule(0, 1, client->width(), client->height() - 1);
-  Form1->Panel1->setGeometry(below_rule);
-  Form1->filterPanel->setGeometry(below_rule);
+  Form1->Panel1->setGeometry(BelowTheRule(client));
   Form1->Panel1->show();
-  Form1->Panel2->move(Form1->Panel2->x(), (client->height() - Form1->Panel2->height()) / 2);
-  Form1->Panel2->move((client->width() - Form1->Panel2->width()) / 2, Form1->Panel2->y());
-  Form1->Panel2->hide();
-  Form1->filterPanel->hide();
+  // The hidden screens are placed as they are built; these exist only when
+  // the window is arranged again.
+  if (FilterScreenParts* filters = Form1->BuiltFilterScreen()) {
+    PlaceFilterScreen(filters->filterPanel, client);
+  }
+  if (AboutScreenParts* about = Form1->BuiltAboutScreen()) PlaceAboutScreen(about->Panel2, client);
+  Form1->HideBuiltScreens();
 }
 
 // The check marks and fields of the separate black-and-white type; the
@@ -226,8 +275,8 @@ static void ShowSeparateImagesControls() {
 
 void TForm1::FormCreate() {
   ArrangeScreens();
-  FilterBoxes = parts_.fields.filters;
-  for (QCheckBox* box : FilterBoxes) box->setChecked(false);
+  FilterBoxes = FilterTicks();
+  for (size_t n = 0; n < nocturo::kFilterCount; ++n) FilterBoxes.SetTicked(n, false);
   LoadSettings(parts_.fields, this);
   ShowSeparateImagesControls();
   nocturo::BaseAddress = nocturo::SurveyQueryStart();
@@ -250,28 +299,30 @@ void TForm1::FormClose(QCloseEvent* event) {
 }
 
 void TForm1::About1Click() {
+  AboutScreenParts& about = AboutScreen();
   Panel1->hide();
-  filterPanel->hide();
-  if (Image1->pixmap().isNull()) ShowAboutPicture(Image1);  // decoded when first needed
-  Panel2->show();
-  Button2->setFocus();
+  if (filter_screen_) filter_screen_->filterPanel->hide();
+  if (about.Image1->pixmap().isNull()) ShowAboutPicture(about.Image1);  // decoded when first needed
+  about.Panel2->show();
+  about.Button2->setFocus();
 }
 
 void TForm1::Button2Click() {
   Panel1->show();
-  Panel2->hide();
+  AboutScreen().Panel2->hide();
 }
 
 void TForm1::SelectFilters1Click() {
+  FilterScreenParts& filters = FilterScreen();
   Panel1->hide();
-  filterPanel->show();
-  Panel2->hide();
+  filters.filterPanel->show();
+  if (about_screen_) about_screen_->Panel2->hide();
 }
 
 void TForm1::Button5Click() {
   Panel1->show();
-  filterPanel->hide();
-  Panel2->hide();
+  FilterScreen().filterPanel->hide();
+  if (about_screen_) about_screen_->Panel2->hide();
 }
 
 void TForm1::Exit1Click() { close(); }
@@ -301,7 +352,7 @@ void TForm1::btnClearClick() {
 }
 
 void TForm1::Button4Click() {
-  for (QCheckBox* box : FilterBoxes) box->setChecked(false);
+  for (size_t n = 0; n < nocturo::kFilterCount; ++n) FilterBoxes.SetTicked(n, false);
 }
 
 void TForm1::onTopBoxClick() {

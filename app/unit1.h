@@ -6,17 +6,28 @@
 #include <array>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app_services.h"
+#include "ui_about_screen.h"
+#include "ui_filter_screen.h"
 #include "ui_unit1.h"
 #include "window_parts.h"
 
-class QCheckBox;
 class QCloseEvent;
 class QKeyEvent;
 class QLineEdit;
+
+// The two screens hidden at start are built when first needed, so the window
+// shows sooner; their frames are named as in the design.
+struct FilterScreenParts : Ui::FilterScreen {
+  QFrame* filterPanel = nullptr;
+};
+struct AboutScreenParts : Ui::AboutScreen {
+  QFrame* Panel2 = nullptr;
+};
 
 class TForm1 : public QMainWindow, public Ui::TForm1 {
   Q_OBJECT
@@ -53,8 +64,19 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
   // The pieces handed to the window's features.
   const WindowParts& Parts() const { return parts_; }
 
+  // The hidden screens, built (hidden) on the first call.
+  FilterScreenParts& FilterScreen();
+  AboutScreenParts& AboutScreen();
+  // nullptr until built.
+  FilterScreenParts* BuiltFilterScreen() const { return filter_screen_.get(); }
+  AboutScreenParts* BuiltAboutScreen() const { return about_screen_.get(); }
+  void HideBuiltScreens();
+
  private:
   void InstallFeatures();
+
+  std::unique_ptr<FilterScreenParts> filter_screen_;
+  std::unique_ptr<AboutScreenParts> about_screen_;
 
   WindowParts parts_;
   std::vector<SettingsWriter> settings_writers_;
@@ -63,6 +85,6 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
 };
 
 extern TForm1* Form1;
-extern std::array<QCheckBox*, 11> FilterBoxes;
+extern FilterTicks FilterBoxes;
 
 void ArrangeScreens();

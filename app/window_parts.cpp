@@ -1,7 +1,31 @@
 #include "window_parts.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QWidget>
+
+bool FilterTicks::Ticked(size_t n) const {
+  return boxes_[n] ? boxes_[n]->isChecked() : ticked_[n];
+}
+
+void FilterTicks::SetTicked(size_t n, bool on) {
+  ticked_[n] = on;
+  if (boxes_[n]) boxes_[n]->setChecked(on);
+}
+
+QCheckBox* FilterTicks::Box(size_t n) const { return boxes_[n]; }
+
+std::string FilterTicks::Caption(size_t n) const {
+  return boxes_[n] ? boxes_[n]->text().toStdString() : nocturo::kFilterCaptions[n];
+}
+
+void FilterTicks::Attach(const FilterBoxList& boxes) {
+  for (size_t n = 0; n < boxes.size(); ++n) {
+    boxes_[n] = boxes[n];
+    boxes[n]->setChecked(ticked_[n]);
+    QObject::connect(boxes[n], &QCheckBox::toggled, boxes[n], [this, n](bool on) { ticked_[n] = on; });
+  }
+}
 
 std::array<QLineEdit*, 6> FieldWidgets::Position() const {
   std::array<QLineEdit*, 6> position{};

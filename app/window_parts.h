@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+#include <QPointer>
+
 #include "query/query.h"
 
 class QAbstractButton;
@@ -22,10 +24,31 @@ class TIniFile;
 
 inline constexpr size_t kFieldCount = static_cast<size_t>(nocturo::Field::Rotation) + 1;
 
+using FilterBoxList = std::array<QCheckBox*, nocturo::kFilterCount>;
+
+// The eleven filter ticks, in list order. They are kept here and not only in
+// the check boxes, so that the filter screen is built when it is first shown;
+// once the boxes are attached, a tick and its box are one.
+class FilterTicks {
+ public:
+  bool Ticked(size_t n) const;
+  void SetTicked(size_t n, bool on);
+  // The box's caption once attached, else the one the design gives it.
+  std::string Caption(size_t n) const;
+  // The boxes take the ticks as they stand and keep them from then on.
+  void Attach(const FilterBoxList& boxes);
+  // The attached boxes; nullptr before the filter screen is built.
+  QCheckBox* Box(size_t n) const;
+
+ private:
+  std::array<bool, nocturo::kFilterCount> ticked_{};
+  std::array<QPointer<QCheckBox>, nocturo::kFilterCount> boxes_{};
+};
+
 // The one field-to-widget map.
 struct FieldWidgets {
   std::array<QLineEdit*, kFieldCount> edits{};  // indexed by nocturo::Field
-  std::array<QCheckBox*, nocturo::kFilterCount> filters{};
+  FilterTicks* filters = nullptr;
 
   QLineEdit* operator[](nocturo::Field f) const { return edits[static_cast<size_t>(f)]; }
   // The six position fields in kPositionFields order.

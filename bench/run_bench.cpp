@@ -36,8 +36,8 @@ void Fill() {
   Form1->Ed_imageHeight->setText("600");
   Form1->ed_ImageScale->setText("1.5");
   Form1->ed_Rotation->setText("0");
-  Form1->CheckBox4->setChecked(true);
-  Form1->CheckBox5->setChecked(true);
+  Form1->FilterScreen().CheckBox4->setChecked(true);
+  Form1->FilterScreen().CheckBox5->setChecked(true);
 }
 
 void ClickRun(benchmark::State& state, bool separate) {

@@ -23,8 +23,8 @@ namespace {
 
 std::string Shown() {
   return std::string(Form1->Panel1->isVisible() ? "main" : "") +
-         (Form1->filterPanel->isVisible() ? "filter" : "") +
-         (Form1->Panel2->isVisible() ? "about" : "");
+         (Form1->FilterScreen().filterPanel->isVisible() ? "filter" : "") +
+         (Form1->AboutScreen().Panel2->isVisible() ? "about" : "");
 }
 
 class AccessKeys : public StartedWindow {
@@ -36,7 +36,7 @@ class AccessKeys : public StartedWindow {
 bool OnTop() { return Form1->windowHandle()->flags() & Qt::WindowStaysOnTopHint; }
 
 TEST_F(AccessKeys, AltAOnTheMainScreenTogglesAlwaysOnTop) {
-  Form1->CheckBox3->setChecked(true);  // "Clear &All" is hidden: the filters stay
+  Form1->FilterScreen().CheckBox3->setChecked(true);  // "Clear &All" is hidden: the filters stay
   for (bool expected : {true, false}) {
     AltKey(Qt::Key_A);
     EXPECT_EQ(Form1->onTopBox->isChecked(), expected);
@@ -44,14 +44,14 @@ TEST_F(AccessKeys, AltAOnTheMainScreenTogglesAlwaysOnTop) {
     EXPECT_EQ(Shown(), "main") << "About must not open";
     EXPECT_EQ(QApplication::focusWidget(), Form1->onTopBox);
   }
-  EXPECT_TRUE(Form1->CheckBox3->isChecked());
+  EXPECT_TRUE(Form1->FilterScreen().CheckBox3->isChecked());
 }
 
 TEST_F(AccessKeys, AltAOnTheFilterScreenClearsAllFilters) {
   Form1->SelectFilters1->trigger();
-  for (QCheckBox* box : FilterBoxes) box->setChecked(true);
+  for (size_t n = 0; n < 11; ++n) FilterBoxes.Box(n)->setChecked(true);
   AltKey(Qt::Key_A);
-  for (QCheckBox* box : FilterBoxes) EXPECT_FALSE(box->isChecked());
+  for (size_t n = 0; n < 11; ++n) EXPECT_FALSE(FilterBoxes.Box(n)->isChecked());
   EXPECT_EQ(Shown(), "filter");
   EXPECT_FALSE(Form1->onTopBox->isChecked()) << "a hidden control took the key";
   EXPECT_FALSE(OnTop());
@@ -59,13 +59,13 @@ TEST_F(AccessKeys, AltAOnTheFilterScreenClearsAllFilters) {
 
 TEST_F(AccessKeys, AltAOnTheAboutScreenOpensAbout) {
   Form1->About1->trigger();
-  Form1->Button3->setFocus();
+  Form1->AboutScreen().Button3->setFocus();
   AltKey(Qt::Key_A);
   EXPECT_EQ(Shown(), "about");
-  EXPECT_EQ(QApplication::focusWidget(), Form1->Button2) << "About1Click moves the focus";
+  EXPECT_EQ(QApplication::focusWidget(), Form1->AboutScreen().Button2) << "About1Click moves the focus";
   EXPECT_FALSE(Form1->onTopBox->isChecked());
   // And from the main screen once "&Always On top" is out of the way.
-  Form1->Button2->click();
+  Form1->AboutScreen().Button2->click();
   Form1->onTopBox->hide();
   AltKey(Qt::Key_A);
   EXPECT_EQ(Shown(), "about");
@@ -81,7 +81,7 @@ TEST_F(AccessKeys, KeysReachNoFieldOfAHiddenScreenAndAltLettersTypeNothing) {
   AltKey(Qt::Key_C);  // "&Clear" is hidden
   AltKey(Qt::Key_Q);  // nobody's key
   EXPECT_EQ(Form1->ed_Target->text(), "m");
-  Form1->Button5->click();
+  Form1->FilterScreen().Button5->click();
   Form1->ed_Target->setFocus();
   AltKey(Qt::Key_Q);
   AltKey(Qt::Key_X);
@@ -121,7 +121,7 @@ TEST_F(AccessKeys, EveryOtherKeyOfEachScreenDoesItsOneThing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.screen) + " Alt+" + QKeySequence(c.key).toString().toStdString());
     const std::string screen = c.screen;
-    if (screen == "main") Form1->Button5->click();
+    if (screen == "main") Form1->FilterScreen().Button5->click();
     if (screen == "filter") Form1->SelectFilters1->trigger();
     if (screen == "about") Form1->About1->trigger();
     ASSERT_EQ(Shown(), screen);

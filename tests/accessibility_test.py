@@ -112,17 +112,31 @@ fields = [
     ("Image scale in arc-seconds per pixel", "Output Image Scale ArcSec / Pixel"),
     ("Camera rotation in degrees", "Camera Rotation"),
 ]
-expected = [(pyatspi.ROLE_PUSH_BUTTON, n) for n in (
-    "Run", "Clear target and position", "Clear all filters", "Return to main screen",
-    "Return to program", "Go to Veldmark home page")]
+expected = [(pyatspi.ROLE_PUSH_BUTTON, n) for n in ("Run", "Clear target and position")]
 expected += [(pyatspi.ROLE_CHECK_BOX, "Always on top")]
 expected += [(pyatspi.ROLE_MENU_ITEM, n) for n in (
     "Select OutPut Type", "Select Filters", "Help", "About", "Exit")]
-expected += [(pyatspi.ROLE_CHECK_BOX, "Filter " + c) for c in (
-    "DSS", "DSS1 Blue", "DSS1 Red", "DSS2 Blue", "DSS2 Red", "DSS2 IR",
-    "SDSSdr7g", "SDSSdr7i", "SDSSdr7r", "SDSSdr7u", "SDSSdr7z")]
 for role, name in expected:
     check("%s named '%s'" % (role, name), find(app, role, name) is not None)
+
+# The filter and about screens, opened from the menu as a screen reader's
+# user would, and left by their own buttons.
+screens = [
+    ("Select Filters", "Return to main screen",
+     [(pyatspi.ROLE_PUSH_BUTTON, "Clear all filters")] +
+     [(pyatspi.ROLE_CHECK_BOX, "Filter " + c) for c in (
+         "DSS", "DSS1 Blue", "DSS1 Red", "DSS2 Blue", "DSS2 Red", "DSS2 IR",
+         "SDSSdr7g", "SDSSdr7i", "SDSSdr7r", "SDSSdr7u", "SDSSdr7z")]),
+    ("About", "Return to program", [(pyatspi.ROLE_PUSH_BUTTON, "Go to Veldmark home page")]),
+]
+for item, back, controls in screens:
+    press(find(app, pyatspi.ROLE_MENU_ITEM, item))
+    done = wait_for(lambda: find(app, pyatspi.ROLE_PUSH_BUTTON, back), 5)
+    check("'%s' shows a button named '%s'" % (item, back), done is not None)
+    for role, name in controls:
+        check("%s named '%s'" % (role, name), find(app, role, name) is not None)
+    if done is not None:
+        press(done)
 
 text_roles = (pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY)
 named = {}

@@ -71,7 +71,7 @@ class CopyWindow : public StartedWindow {
     Form1->Ed_imageHeight->setText("600");
     Form1->ed_ImageScale->setText(scale);
     Form1->ed_Rotation->setText(rotation);
-    Form1->CheckBox5->setChecked(filter);
+    Form1->FilterScreen().CheckBox5->setChecked(filter);
   }
   static void Position(const char* hr, const char* deg) {
     Form1->ed_Hr->setText(hr);
@@ -244,7 +244,7 @@ TEST_F(NoOpener, RunHelpAndTheHomePageShowTheBoxWithTheTextAlreadyCopied) {
        "The address has been copied"},
       {"Help", [] { Form1->Help1->trigger(); }, ExecutableFolder() + "nocturo.pdf",
        "The guide's path has been copied"},
-      {"home page", [] { Form1->About1->trigger(); QTest::mouseClick(Form1->Button3, Qt::LeftButton); },
+      {"home page", [] { Form1->About1->trigger(); QTest::mouseClick(Form1->AboutScreen().Button3, Qt::LeftButton); },
        NOCTURO_HOME_PAGE, "The address has been copied"},
   };
   for (const Case& c : cases) {
@@ -283,7 +283,7 @@ TEST_F(NoOpener, RunHelpAndTheHomePageShowTheBoxWithTheTextAlreadyCopied) {
     EXPECT_EQ(copied_by_button.toStdString(), c.text);
     EXPECT_TRUE(still_open_after_copy) << "Copy must not close the box";
     EXPECT_EQ(Clipboard().toStdString(), c.text) << "closing the box loses nothing";
-    if (Form1->Panel2->isVisible()) QTest::mouseClick(Form1->Button2, Qt::LeftButton);
+    if (Form1->AboutScreen().Panel2->isVisible()) QTest::mouseClick(Form1->AboutScreen().Button2, Qt::LeftButton);
   }
 }
 

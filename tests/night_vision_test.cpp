@@ -89,6 +89,8 @@ class Night : public StartedWindow {
 };
 
 TEST_F(Night, CtrlShiftNOnEveryScreenTurnsItRedAndBackExactly) {
+  Form1->FilterScreen();  // built now, so that every control has a day palette to compare
+  Form1->AboutScreen();
   const std::map<QWidget*, QPalette> day = Palettes();
   const QPalette day_application = QApplication::palette();
   QAction* command = Form1->findChild<QAction*>("NightVision1");
@@ -103,7 +105,7 @@ TEST_F(Night, CtrlShiftNOnEveryScreenTurnsItRedAndBackExactly) {
       {"main", [] {}},
       {"filters", [] { Form1->SelectFilters1->trigger(); }},
       {"about", [] { Form1->About1->trigger(); }},
-      {"colour chart", [] { Form1->Button2->click(); Form1->CombinedSDSSDR7Color1->trigger(); }},
+      {"colour chart", [] { Form1->AboutScreen().Button2->click(); Form1->CombinedSDSSDR7Color1->trigger(); }},
   };
   for (const auto& screen : screens) {
     SCOPED_TRACE(screen.name);
@@ -123,15 +125,35 @@ TEST_F(Night, CtrlShiftNOnEveryScreenTurnsItRedAndBackExactly) {
     EXPECT_EQ(widget->palette(), palette) << widget->objectName().toStdString();
   }
   // The designed caption colours were the ones that had to give way.
-  EXPECT_EQ(Form1->CheckBox2->palette().color(QPalette::WindowText), day.at(Form1->CheckBox2).color(QPalette::WindowText));
-  EXPECT_NE(day.at(Form1->CheckBox2).color(QPalette::WindowText), QColor(Qt::black));
+  EXPECT_EQ(Form1->FilterScreen().CheckBox2->palette().color(QPalette::WindowText), day.at(Form1->FilterScreen().CheckBox2).color(QPalette::WindowText));
+  EXPECT_NE(day.at(Form1->FilterScreen().CheckBox2).color(QPalette::WindowText), QColor(Qt::black));
+}
+
+// The hidden screens are built when first opened, which may be at night.
+TEST_F(Night, AScreenFirstOpenedAtNightIsRedAndComesBackAsDesigned) {
+  SetNightVision(true);
+  Form1->SelectFilters1->trigger();
+  ExpectReadableInRed(Form1, "filters first opened at night");
+  Form1->About1->trigger();
+  ExpectReadableInRed(Form1, "about first opened at night");
+  SetNightVision(false);
+  QFrame by_day;
+  Ui::FilterScreen designed;
+  designed.setupUi(&by_day);
+  for (const auto& [shown, made_by_day] :
+       {std::pair{Form1->FilterScreen().CheckBox2, designed.CheckBox2},
+        std::pair{Form1->FilterScreen().CheckBox11, designed.CheckBox11}}) {
+    EXPECT_EQ(shown->palette().color(QPalette::WindowText),
+              made_by_day->palette().color(QPalette::WindowText))
+        << shown->objectName().toStdString();
+  }
 }
 
 TEST_F(Night, PicturesAndLaterDialogsFollowThePalette) {
   Form1->About1->trigger();
-  const QImage day_picture = Form1->Image1->pixmap().toImage();
+  const QImage day_picture = Form1->AboutScreen().Image1->pixmap().toImage();
   SetNightVision(true);
-  const QImage night_picture = Form1->Image1->pixmap().toImage();
+  const QImage night_picture = Form1->AboutScreen().Image1->pixmap().toImage();
   ASSERT_EQ(night_picture.size(), day_picture.size());
   for (QPoint at : {QPoint(10, 10), QPoint(150, 40), QPoint(300, 250)}) {
     const QColor c = night_picture.pixelColor(at);
@@ -139,7 +161,7 @@ TEST_F(Night, PicturesAndLaterDialogsFollowThePalette) {
     EXPECT_EQ(c.blue(), 0);
     EXPECT_EQ(c.red(), qGray(day_picture.pixel(at)));
   }
-  Form1->Button2->click();
+  Form1->AboutScreen().Button2->click();
 
   // A dialog made now, with colours of its own, is red at once.
   QDialog later(Form1);
@@ -152,7 +174,7 @@ TEST_F(Night, PicturesAndLaterDialogsFollowThePalette) {
   ExpectReadableInRed(&later, "a later dialog");
   SetNightVision(false);
   EXPECT_EQ(caption->palette().color(QPalette::WindowText), QColor(Qt::blue));
-  EXPECT_EQ(Form1->Image1->pixmap().toImage(), day_picture);
+  EXPECT_EQ(Form1->AboutScreen().Image1->pixmap().toImage(), day_picture);
 }
 
 class NightSettings : public WindowFixture {

@@ -40,7 +40,7 @@ class PlanNightWindow : public StartedWindow {
     Form1->Ed_imageHeight->setText("600");
     Form1->ed_ImageScale->setText("1.5");
     Form1->ed_Rotation->setText("0");
-    Form1->CheckBox5->setChecked(true);
+    Form1->FilterScreen().CheckBox5->setChecked(true);
   }
 };
 

@@ -34,6 +34,8 @@ class WindowAccess : public StartedWindow {
 };
 
 TEST_F(WindowAccess, EveryFieldBoxAndButtonHasItsOwnSpokenName) {
+  Form1->FilterScreen();  // the hidden screens, as built on first use
+  Form1->AboutScreen();
   QSet<QString> names;
   int controls = 0;
   for (QWidget* w : Form1->findChildren<QWidget*>()) {
@@ -52,8 +54,8 @@ TEST_F(WindowAccess, EveryFieldBoxAndButtonHasItsOwnSpokenName) {
       {Form1->ed_DecMin, "Declination, minutes"},
       {Form1->ed_Deg, "Declination, degrees"},
       {Form1->ed_ImageSize, "Image width in pixels"},
-      {Form1->CheckBox5, "Filter DSS2 Red"},
-      {Form1->CheckBox10, "Filter SDSSdr7u"},
+      {Form1->FilterScreen().CheckBox5, "Filter DSS2 Red"},
+      {Form1->FilterScreen().CheckBox10, "Filter SDSSdr7u"},
       {Form1->Button1, "Run"},
   };
   for (const auto& [control, name] : samples) EXPECT_EQ(SpokenName(control), name);
@@ -120,7 +122,7 @@ TEST_F(WindowAccess, MenuCommandsRunThroughTheirAccessibleAction) {
   ASSERT_EQ(about->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
   about->doAction(QAccessibleActionInterface::pressAction());
   QCoreApplication::processEvents();
-  EXPECT_TRUE(Form1->Panel2->isVisible());
+  EXPECT_TRUE(Form1->AboutScreen().Panel2->isVisible());
 }
 
 TEST_F(WindowAccess, ExitAnswersAtOnceAndTheFailedSaveIsReportedAfterwards) {
@@ -147,7 +149,7 @@ TEST_F(WindowAccess, AnUnexpectedFailureInRunIsReportedInsteadOfUnwindingThrough
   Form1->ed_ImageSize->setText("800");
   Form1->ed_ImageScale->setText("1.5");
   Form1->ed_Rotation->setText("0");
-  Form1->CheckBox5->setChecked(true);
+  Form1->FilterScreen().CheckBox5->setChecked(true);
   Form1->Button1->click();
   ASSERT_EQ(failing.reports.size(), 1u);
   EXPECT_EQ(failing.reports[0], "Opener failed.");

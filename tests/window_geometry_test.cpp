@@ -101,6 +101,10 @@ class WindowGeometry : public ::testing::TestWithParam<bool> {
     SetNightVision(GetParam());
     Form1->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Form1));
+    // The hidden screens as they are built on first use, after the window
+    // is shown and its palette chosen.
+    Form1->FilterScreen();
+    Form1->AboutScreen();
   }
   void TearDown() override {
     SetNightVision(false);

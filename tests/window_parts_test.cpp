@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDialog>
 #include <QLineEdit>
@@ -55,6 +56,33 @@ TEST(HandedPieces, LookUpFillsThroughTheCallbackOverAnyOwner) {
   EXPECT_EQ(target->text(), "M 31") << "the target field is the caller's to change";
 }
 
+// The ticks stand in for the filter boxes until their screen is built; from
+// then on either side's change is the other's.
+TEST(HandedPieces, FilterTicksAndTheirBoxesAreOne) {
+  FilterTicks ticks;
+  ticks.SetTicked(3, true);
+  ticks.SetTicked(10, true);
+  ticks.SetTicked(10, false);
+  EXPECT_EQ(ticks.Caption(4), "DSS2 Red") << "the designed caption before the boxes exist";
+  EXPECT_EQ(ticks.Box(4), nullptr);
+
+  QWidget screen;
+  FilterBoxList boxes{};
+  for (size_t n = 0; n < boxes.size(); ++n) {
+    boxes[n] = new QCheckBox(QString("box %1").arg(n), &screen);
+  }
+  ticks.Attach(boxes);
+  for (size_t n = 0; n < boxes.size(); ++n) {
+    EXPECT_EQ(boxes[n]->isChecked(), n == 3) << n;
+    EXPECT_EQ(ticks.Ticked(n), n == 3) << n;
+  }
+  EXPECT_EQ(ticks.Caption(4), "box 4") << "the box's own caption once attached";
+  QTest::mouseClick(boxes[7], Qt::LeftButton);
+  EXPECT_TRUE(ticks.Ticked(7)) << "a click on a box";
+  ticks.SetTicked(3, false);
+  EXPECT_FALSE(boxes[3]->isChecked()) << "a tick set in code";
+}
+
 TEST(HandedPieces, CopyAddressPutsWhateverTheRunHandsOnTheClipboard) {
   QWidget screen;
   auto* run = new QPushButton("&Run", &screen);
@@ -88,7 +116,9 @@ TEST_F(Parts, TheFieldMapFollowsTheQueryFieldsOrder) {
   EXPECT_EQ(fields.Position(), (std::array<QLineEdit*, 6>{Form1->ed_Hr, Form1->ed_RaMin,
                                                           Form1->ed_RaSec, Form1->ed_Deg,
                                                           Form1->ed_DecMin, Form1->Ed_DecSec}));
-  EXPECT_EQ(fields.filters[9], Form1->CheckBox10);
+  EXPECT_EQ(fields.filters, &FilterBoxes);
+  EXPECT_EQ(fields.filters->Box(9), nullptr) << "boxes before their screen is built";
+  EXPECT_EQ(fields.filters->Box(9), Form1->FilterScreen().CheckBox10);
   Form1->ed_Target->setText("kept");
   Form1->ed_ImageScale->setText("1.5");
   Form1->Parts().fill_position({"1", "2", "3", "-4", "5", "6"});

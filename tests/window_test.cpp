@@ -61,9 +61,13 @@ TEST_F(Window, StartsAsDesigned) {
   EXPECT_EQ(Form1->minimumSize(), Form1->maximumSize()) << "the window must not resize";
   EXPECT_FALSE(Form1->windowFlags() & Qt::WindowMaximizeButtonHint);
   EXPECT_TRUE(Form1->Panel1->isVisible());
-  EXPECT_FALSE(Form1->filterPanel->isVisible());
-  EXPECT_FALSE(Form1->Panel2->isVisible());
-  EXPECT_EQ(Form1->Panel2->pos(), QPoint(20, 11));
+  EXPECT_EQ(Form1->BuiltFilterScreen(), nullptr) << "the hidden screens are built on first use";
+  EXPECT_EQ(Form1->BuiltAboutScreen(), nullptr);
+  for (size_t n = 0; n < 11; ++n) EXPECT_FALSE(FilterBoxes.Ticked(n));
+  EXPECT_FALSE(Form1->FilterScreen().filterPanel->isVisible());
+  EXPECT_FALSE(Form1->AboutScreen().Panel2->isVisible());
+  EXPECT_TRUE(Form1->Panel1->isVisible()) << "building a screen showed it";
+  EXPECT_EQ(Form1->AboutScreen().Panel2->pos(), QPoint(20, 11));
   EXPECT_EQ(Form1->Panel1->geometry(), QRect(0, 1, 350, 281));
   EXPECT_EQ(Form1->Splitter1->geometry(), QRect(0, 0, 350, 1));
   EXPECT_EQ(Form1->GroupBox2->title(), " OutPut = B&&W");
@@ -73,8 +77,8 @@ TEST_F(Window, StartsAsDesigned) {
   EXPECT_TRUE(Form1->Label16->isVisible());
   EXPECT_FALSE(Form1->Label27->isVisible());
   EXPECT_FALSE(Form1->onTopBox->isChecked());
-  for (QCheckBox* box : FilterBoxes) EXPECT_FALSE(box->isChecked());
-  EXPECT_EQ(FilterBoxes[9], Form1->CheckBox10);
+  for (size_t n = 0; n < 11; ++n) EXPECT_FALSE(FilterBoxes.Box(n)->isChecked());
+  EXPECT_EQ(FilterBoxes.Box(9), Form1->FilterScreen().CheckBox10);
   EXPECT_EQ(Focused(), Form1->ed_Target);
   EXPECT_EQ(nocturo::BaseAddress, kSurvey);
 }
@@ -85,7 +89,7 @@ TEST_F(Window, DesignFontsShowAtTheirPixelHeights) {
   Start();
   const std::pair<QWidget*, int> widgets[] = {
       {Form1, 11},          {Form1->GroupBox1, 11}, {Form1->Label1, 11}, {Form1->ed_Hr, 11},
-      {Form1->CheckBox3, 11}, {Form1->Label13, 13},   {Form1->Label18, 13}, {Form1->Label12, 16},
+      {Form1->FilterScreen().CheckBox3, 11}, {Form1->AboutScreen().Label13, 13},   {Form1->FilterScreen().Label18, 13}, {Form1->AboutScreen().Label12, 16},
       {Form1->menuBar(), 11}};
   for (const auto& [widget, pixels] : widgets) {
     EXPECT_EQ(QFontInfo(widget->font()).pixelSize(), pixels) << widget->objectName().toStdString();
@@ -147,25 +151,25 @@ TEST_F(Window, ScreensSwitchAsTheMenuAndButtonsSay) {
   Start();
   auto shown = [] {
     return std::string(Form1->Panel1->isVisible() ? "main" : "") +
-           (Form1->filterPanel->isVisible() ? "filter" : "") +
-           (Form1->Panel2->isVisible() ? "about" : "");
+           (Form1->FilterScreen().filterPanel->isVisible() ? "filter" : "") +
+           (Form1->AboutScreen().Panel2->isVisible() ? "about" : "");
   };
   Form1->About1->trigger();
   EXPECT_EQ(shown(), "about");
-  EXPECT_EQ(Focused(), Form1->Button2);
-  EXPECT_FALSE(Form1->Image1->pixmap().isNull()) << "the about picture was not decoded";
-  EXPECT_EQ(Form1->Image1->pixmap().size(), QSize(310, 259));
-  Click(Form1->Button2);
+  EXPECT_EQ(Focused(), Form1->AboutScreen().Button2);
+  EXPECT_FALSE(Form1->AboutScreen().Image1->pixmap().isNull()) << "the about picture was not decoded";
+  EXPECT_EQ(Form1->AboutScreen().Image1->pixmap().size(), QSize(310, 259));
+  Click(Form1->AboutScreen().Button2);
   EXPECT_EQ(shown(), "main");
   Form1->SelectFilters1->trigger();
   EXPECT_EQ(shown(), "filter");
   Form1->About1->trigger();
-  Click(Form1->Button2);  // back to the main screen, not to the filters
+  Click(Form1->AboutScreen().Button2);  // back to the main screen, not to the filters
   EXPECT_EQ(shown(), "main");
   Form1->About1->trigger();
   Form1->SelectFilters1->trigger();  // straight from the about screen
   EXPECT_EQ(shown(), "filter");
-  Click(Form1->Button5);
+  Click(Form1->FilterScreen().Button5);
   EXPECT_EQ(shown(), "main");
 }
 
@@ -173,16 +177,16 @@ TEST_F(Window, OutputTypesShowTheirFieldsAndKeepTexts) {
   Start();
   Type(Form1->ed_Target, "M 82");
   Type(Form1->ed_Rotation, "15");
-  Form1->CheckBox3->setChecked(true);
+  Form1->FilterScreen().CheckBox3->setChecked(true);
   Form1->SelectFilters1->trigger();
 
   Form1->CombinedSDSSDR7Color1->trigger();
-  EXPECT_TRUE(Form1->filterPanel->isVisible()) << "the shown screen must stay";
+  EXPECT_TRUE(Form1->FilterScreen().filterPanel->isVisible()) << "the shown screen must stay";
   EXPECT_FALSE(Form1->SeperateBWImages1->isChecked());
   EXPECT_TRUE(Form1->CombinedSDSSDR7Color1->isChecked());
   EXPECT_FALSE(Form1->SelectFilters1->isEnabled());
   EXPECT_EQ(Form1->GroupBox2->title(), "Output = DR7 Color");
-  Click(Form1->Button5);
+  Click(Form1->FilterScreen().Button5);
   EXPECT_FALSE(Form1->ed_Target->isVisible());
   EXPECT_FALSE(Form1->Label1->isVisible());
   EXPECT_FALSE(Form1->ed_Rotation->isVisible());
@@ -199,9 +203,9 @@ TEST_F(Window, OutputTypesShowTheirFieldsAndKeepTexts) {
   EXPECT_TRUE(Form1->ed_Target->isVisible());
   EXPECT_EQ(Form1->ed_Target->text(), "M 82");
   EXPECT_EQ(Form1->ed_Rotation->text(), "15");
-  EXPECT_TRUE(Form1->CheckBox3->isChecked());
+  EXPECT_TRUE(Form1->FilterScreen().CheckBox3->isChecked());
   QTest::keyClick(Form1, Qt::Key_F, Qt::AltModifier);
-  EXPECT_TRUE(Form1->filterPanel->isVisible()) << "Alt+F opens the filter screen";
+  EXPECT_TRUE(Form1->FilterScreen().filterPanel->isVisible()) << "Alt+F opens the filter screen";
 }
 
 TEST_F(Window, ClearEmptiesThePositionAndClearAllTheFilters) {
@@ -212,20 +216,47 @@ TEST_F(Window, ClearEmptiesThePositionAndClearAllTheFilters) {
                        Form1->ed_Rotation};
   for (QLineEdit* e : cleared) Type(e, "1");
   for (QLineEdit* e : kept) Type(e, "2");
-  Form1->CheckBox7->setChecked(true);
+  Form1->FilterScreen().CheckBox7->setChecked(true);
   Form1->CombinedSDSSDR7Color1->trigger();  // also empties the hidden name
   Click(Form1->btnClear);
   for (QLineEdit* e : cleared) EXPECT_EQ(e->text(), "") << e->objectName().toStdString();
   for (QLineEdit* e : kept) EXPECT_EQ(e->text(), "2") << e->objectName().toStdString();
-  EXPECT_TRUE(Form1->CheckBox7->isChecked());
+  EXPECT_TRUE(Form1->FilterScreen().CheckBox7->isChecked());
 
   Form1->SeperateBWImages1->trigger();
   Form1->SelectFilters1->trigger();
-  for (QCheckBox* box : FilterBoxes) box->setChecked(true);
-  Click(Form1->Button4);
-  for (QCheckBox* box : FilterBoxes) EXPECT_FALSE(box->isChecked());
-  EXPECT_TRUE(Form1->filterPanel->isVisible());
+  for (size_t n = 0; n < 11; ++n) FilterBoxes.Box(n)->setChecked(true);
+  Click(Form1->FilterScreen().Button4);
+  for (size_t n = 0; n < 11; ++n) EXPECT_FALSE(FilterBoxes.Box(n)->isChecked());
+  EXPECT_TRUE(Form1->FilterScreen().filterPanel->isVisible());
   for (QLineEdit* e : kept) EXPECT_EQ(e->text(), "2");
+}
+
+// The hidden screens keep the designed tab order whichever is built first.
+TEST_F(Window, TabCyclesThroughEachScreenInTheDesignedOrder) {
+  for (bool about_first : {false, true}) {
+    SCOPED_TRACE(about_first ? "about screen built first" : "filter screen built first");
+    Start();
+    if (about_first) Form1->AboutScreen();
+    Form1->SelectFilters1->trigger();
+    FilterScreenParts& f = Form1->FilterScreen();
+    const std::vector<QWidget*> filters = {
+        f.Button4,   f.CheckBox1, f.CheckBox2, f.CheckBox3, f.CheckBox4,  f.CheckBox5, f.CheckBox6,
+        f.CheckBox7, f.CheckBox8, f.CheckBox9, f.CheckBox10, f.Button5,   f.CheckBox11};
+    Form1->About1->trigger();
+    const std::vector<QWidget*> about = {Form1->AboutScreen().Button2, Form1->AboutScreen().Button3};
+    for (const std::vector<QWidget*>* order : {&about, &filters}) {
+      if (order == &filters) Form1->SelectFilters1->trigger();
+      order->front()->setFocus(Qt::TabFocusReason);
+      for (size_t k = 1; k <= order->size(); ++k) {
+        QTest::keyClick(Focused(), Qt::Key_Tab);
+        EXPECT_EQ(Focused(), (*order)[k % order->size()]) << "Tab number " << k;
+      }
+    }
+    ASSERT_TRUE(Form1->close());
+    delete Form1;
+    Form1 = nullptr;
+  }
 }
 
 TEST_F(Window, EnterMovesToTheNextFieldInTabOrder) {
@@ -275,9 +306,9 @@ void FillSurveyExample() {
   Window::Type(Form1->ed_ImageScale, "1.5");
   Window::Type(Form1->ed_Rotation, "0");
   Form1->SelectFilters1->trigger();
-  Window::Click(Form1->CheckBox5);
-  Window::Click(Form1->CheckBox4);
-  Window::Click(Form1->Button5);
+  Window::Click(Form1->FilterScreen().CheckBox5);
+  Window::Click(Form1->FilterScreen().CheckBox4);
+  Window::Click(Form1->FilterScreen().Button5);
 }
 
 TEST_F(Window, RunOpensTheExactAddressInBothOutputTypes) {
@@ -316,12 +347,12 @@ TEST_F(Window, RunShowsEachMessageInTheDataErrorBox) {
       {[] { Type(Form1->ed_ImageScale, "1,5"); }, "Image Scale is not numeric."},
       {[] { Type(Form1->ed_Rotation, "r"); }, "Camera Rotation is not numeric."},
       {[] { Type(Form1->ed_Rotation, "361"); }, "Camera Rotation is out of range."},
-      {[] { Click(Form1->Button4); }, "No filter(s) selected."},
+      {[] { Click(Form1->FilterScreen().Button4); }, "No filter(s) selected."},
   };
   for (const Case& c : cases) {
     FillSurveyExample();
-    for (QCheckBox* box : FilterBoxes) box->setChecked(false);
-    Form1->CheckBox1->setChecked(true);
+    for (size_t n = 0; n < 11; ++n) FilterBoxes.SetTicked(n, false);
+    Form1->FilterScreen().CheckBox1->setChecked(true);
     c.change();
     services_.data_errors.clear();
     Click(Form1->Button1);
@@ -380,10 +411,10 @@ TEST_F(Window, HelpAndHomePageOpenWithoutChangingTheScreen) {
   Start();
   Form1->SelectFilters1->trigger();
   Form1->Help1->trigger();
-  EXPECT_TRUE(Form1->filterPanel->isVisible());
+  EXPECT_TRUE(Form1->FilterScreen().filterPanel->isVisible());
   Form1->About1->trigger();
-  Click(Form1->Button3);
-  EXPECT_TRUE(Form1->Panel2->isVisible());
+  Click(Form1->AboutScreen().Button3);
+  EXPECT_TRUE(Form1->AboutScreen().Panel2->isVisible());
   ASSERT_EQ(services_.opened.size(), 2u);
   EXPECT_EQ(services_.opened[0], ExecutableFolder() + "nocturo.pdf");
   EXPECT_EQ(services_.opened[0].front(), '/');
@@ -441,7 +472,7 @@ TEST_F(Window, FirstStartThenCloseWritesAllSeventeenKeys) {
   EXPECT_EQ(Form1->pos(), CentredPosition());
   for (QLineEdit* e : Form1->findChildren<QLineEdit*>()) EXPECT_EQ(e->text(), "");
   Form1->move(123, 45);
-  Form1->CheckBox10->setChecked(true);
+  Form1->FilterScreen().CheckBox10->setChecked(true);
   ASSERT_TRUE(Form1->close());
   EXPECT_EQ(ReadFile(SettingsPath()),
             "[orvane]\nimageWidth=\nimageHeight=\nimageScale=\nrotation=\ntop=45\nleft=123\n"
@@ -457,8 +488,8 @@ TEST_F(Window, FieldTextsAndFiltersSurviveARestart) {
   Type(Form1->Ed_imageHeight, "ERROR");
   Type(Form1->ed_ImageScale, "error");
   Type(Form1->ed_Rotation, "\"5\"");
-  Form1->CheckBox2->setChecked(true);
-  Form1->CheckBox11->setChecked(true);
+  Form1->FilterScreen().CheckBox2->setChecked(true);
+  Form1->FilterScreen().CheckBox11->setChecked(true);
   Form1->move(-20, -30);
   ASSERT_TRUE(Form1->close());
   delete Form1;
@@ -468,7 +499,34 @@ TEST_F(Window, FieldTextsAndFiltersSurviveARestart) {
   EXPECT_EQ(Form1->ed_ImageScale->text(), "error");
   EXPECT_EQ(Form1->ed_Rotation->text(), "\"5\"");
   EXPECT_EQ(Form1->pos(), QPoint(-20, -30)) << "applied even partly off the screen";
-  for (int i = 0; i < 11; ++i) EXPECT_EQ(FilterBoxes[i]->isChecked(), i == 1 || i == 10) << i;
+  // Loaded into the ticks before the filter screen exists, and shown by its
+  // boxes once it is built.
+  ASSERT_EQ(Form1->BuiltFilterScreen(), nullptr);
+  for (int i = 0; i < 11; ++i) EXPECT_EQ(FilterBoxes.Ticked(i), i == 1 || i == 10) << i;
+  Form1->SelectFilters1->trigger();
+  for (int i = 0; i < 11; ++i) EXPECT_EQ(FilterBoxes.Box(i)->isChecked(), i == 1 || i == 10) << i;
+}
+
+// Stored filters are used by a run before their screen is ever opened.
+TEST_F(Window, StoredFiltersRunWithoutTheFilterScreen) {
+  WriteSettings("[orvane]\nfilter_5=true\nfilter_4=true\n");
+  Start();
+  Type(Form1->ed_Target, "M 82");
+  Type(Form1->ed_ImageSize, "800");
+  Type(Form1->Ed_imageHeight, "600");
+  Type(Form1->ed_ImageScale, "1.5");
+  Type(Form1->ed_Rotation, "0");
+  Click(Form1->Button1);
+  ASSERT_EQ(services_.opened.size(), 1u);
+  EXPECT_EQ(services_.opened[0],
+            kSurvey + "&SURVEY=DSS2+Blue&SURVEY=DSS2+Red&Position=M 82&pixels=800,600"
+                      "&Size=0.3333,0.2500&Rotation=-0");
+  EXPECT_EQ(Form1->BuiltFilterScreen(), nullptr);
+  ASSERT_TRUE(Form1->close());
+  const std::string saved = ReadFile(SettingsPath());
+  for (const char* key : {"\nfilter_4=true\n", "\nfilter_5=true\n", "\nfilter_3=false\n"}) {
+    EXPECT_NE(saved.find(key), std::string::npos) << key;
+  }
 }
 
 TEST_F(Window, FilesFromElsewhereLoadByTheExactRules) {
@@ -481,7 +539,7 @@ TEST_F(Window, FilesFromElsewhereLoadByTheExactRules) {
   EXPECT_EQ(Form1->Ed_imageHeight->text(), "");
   EXPECT_EQ(Form1->pos(), QPoint(16, 15));
   const bool ticked[11] = {true, true, false, false, true, true, false, false, false, false, false};
-  for (int i = 0; i < 11; ++i) EXPECT_EQ(FilterBoxes[i]->isChecked(), ticked[i]) << i;
+  for (int i = 0; i < 11; ++i) EXPECT_EQ(FilterBoxes.Ticked(i), ticked[i]) << i;
 }
 
 TEST_F(Window, AnUnusablePositionCentresTheWindow) {

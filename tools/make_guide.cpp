@@ -189,8 +189,8 @@ std::map<QString, QImage> PictureTheScreens() {
   Form1->Ed_imageHeight->setText("600");
   Form1->ed_ImageScale->setText("1.5");
   Form1->ed_Rotation->setText("0");
-  Form1->CheckBox4->setChecked(true);
-  Form1->CheckBox5->setChecked(true);
+  Form1->FilterScreen().CheckBox4->setChecked(true);
+  Form1->FilterScreen().CheckBox5->setChecked(true);
   if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();  // no caret in print
   std::map<QString, QImage> screens;
   screens["screen:main"] = Picture();
