@@ -1,8 +1,11 @@
 /* mapwait NAME PROGRAM [ARGS...]: starts PROGRAM, waits until a top-level
  * window titled NAME is mapped on $DISPLAY, lets it settle for 300 ms, and
- * prints "<milliseconds to map> <resident kB>" before ending the program. */
+ * prints "<milliseconds to map> <resident kB> <CPU milliseconds to map>"
+ * before ending the program. The CPU time is the program's own threads'
+ * (not the helpers it starts); it moves less with the machine's load. */
 #define _GNU_SOURCE
 #include <X11/Xatom.h>
+#include <dirent.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <signal.h>
@@ -42,6 +45,29 @@ static long rss_kb(pid_t pid) {
   return kb;
 }
 
+// Time on a CPU of all the program's threads so far, from the scheduler's
+// own nanosecond count.
+static double cpu_ms(pid_t pid) {
+  char path[64];
+  snprintf(path, sizeof path, "/proc/%d/task", (int)pid);
+  DIR* tasks = opendir(path);
+  if (!tasks) return -1;
+  double ns = 0;
+  struct dirent* t;
+  while ((t = readdir(tasks))) {
+    if (t->d_name[0] == '.') continue;
+    char stat_path[sizeof path + sizeof t->d_name + 16];
+    snprintf(stat_path, sizeof stat_path, "%s/%s/schedstat", path, t->d_name);
+    FILE* f = fopen(stat_path, "r");
+    if (!f) continue;
+    double run = 0;
+    if (fscanf(f, "%lf", &run) == 1) ns += run;
+    fclose(f);
+  }
+  closedir(tasks);
+  return ns / 1e6;
+}
+
 int main(int argc, char** argv) {
   if (argc < 3) {
     fprintf(stderr, "usage: mapwait NAME PROGRAM [ARGS...]\n");
@@ -57,17 +83,20 @@ int main(int argc, char** argv) {
     execv(argv[2], argv + 2);
     _exit(127);
   }
-  double mapped = -1;
+  double mapped = -1, cpu = -1;
   while (mapped < 0) {
     XEvent e;
     XNextEvent(d, &e);
-    if (e.type == MapNotify && titled(d, e.xmap.window, argv[1])) mapped = now_ms() - start;
+    if (e.type == MapNotify && titled(d, e.xmap.window, argv[1])) {
+      mapped = now_ms() - start;
+      cpu = cpu_ms(pid);
+    }
     if (e.type == PropertyNotify) continue;
   }
   usleep(300000);
   const long kb = rss_kb(pid);
   kill(pid, SIGKILL);
   waitpid(pid, NULL, 0);
-  printf("%.2f %ld\n", mapped, kb);
+  printf("%.2f %ld %.2f\n", mapped, kb, cpu);
   return 0;
 }

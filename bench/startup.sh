@@ -24,8 +24,14 @@ n_ms=$(cut -d' ' -f1 "$work/nocturo.txt" | median)
 f_ms=$(cut -d' ' -f1 "$work/floor.txt" | median)
 n_kb=$(cut -d' ' -f2 "$work/nocturo.txt" | median)
 f_kb=$(cut -d' ' -f2 "$work/floor.txt" | median)
+n_cpu=$(cut -d' ' -f3 "$work/nocturo.txt" | median)
+f_cpu=$(cut -d' ' -f3 "$work/floor.txt" | median)
 echo "runs: $runs each, alternating"
 printf 'start-up to mapped window: nocturo %.1f ms, floor %.1f ms, ratio %.3f (goal <= 1.00)\n' \
   "$n_ms" "$f_ms" "$(echo "$n_ms / $f_ms" | bc -l)"
+# The program's own CPU time to the map: what start-up costs without the
+# waits a busy machine adds.
+printf 'CPU time to mapped window: nocturo %.1f ms, floor %.1f ms, ratio %.3f\n' \
+  "$n_cpu" "$f_cpu" "$(echo "$n_cpu / $f_cpu" | bc -l)"
 printf 'resident memory once shown: nocturo %d kB, floor %d kB, ratio %.3f (goal <= 1.00)\n' \
   "$n_kb" "$f_kb" "$(echo "$n_kb / $f_kb" | bc -l)"
