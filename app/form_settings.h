@@ -20,7 +20,7 @@ std::string SettingsPath();
 std::string HelpDocumentPath();
 
 // Fills the four image fields, the position of `window` and the filter
-// boxes from the file; never fails.
+// ticks from the file; never fails.
 void LoadSettings(const FieldWidgets& fields, QWidget* window);
 
 // Writes the seventeen keys, then hands the file to each of `more` in turn;

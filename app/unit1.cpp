@@ -252,8 +252,8 @@ void ArrangeScreens() {
   Form1->Splitter1->setGeometry(0, 0, client->width(), 1);
   Form1->Panel1->setGeometry(BelowTheRule(client));
   Form1->Panel1->show();
-  // The hidden screens are placed as they are built; these exist only when
-  // the window is arranged again.
+  // The hidden screens are placed as they are built; a screen already built
+  // is placed again here.
   if (FilterScreenParts* filters = Form1->BuiltFilterScreen()) {
     PlaceFilterScreen(filters->filterPanel, client);
   }
@@ -275,7 +275,6 @@ static void ShowSeparateImagesControls() {
 
 void TForm1::FormCreate() {
   ArrangeScreens();
-  FilterBoxes = FilterTicks();
   for (size_t n = 0; n < nocturo::kFilterCount; ++n) FilterBoxes.SetTicked(n, false);
   LoadSettings(parts_.fields, this);
   ShowSeparateImagesControls();

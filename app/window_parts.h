@@ -31,6 +31,11 @@ using FilterBoxList = std::array<QCheckBox*, nocturo::kFilterCount>;
 // once the boxes are attached, a tick and its box are one.
 class FilterTicks {
  public:
+  FilterTicks() = default;
+  // The boxes report to this object; a copy would hear nothing.
+  FilterTicks(const FilterTicks&) = delete;
+  FilterTicks& operator=(const FilterTicks&) = delete;
+
   bool Ticked(size_t n) const;
   void SetTicked(size_t n, bool on);
   // The box's caption once attached, else the one the design gives it.

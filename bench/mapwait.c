@@ -2,12 +2,13 @@
  * window titled NAME is mapped on $DISPLAY, lets it settle for 300 ms, and
  * prints "<milliseconds to map> <resident kB> <CPU milliseconds to map>"
  * before ending the program. The CPU time is the program's own threads'
- * (not the helpers it starts); it moves less with the machine's load. */
+ * (not the helpers it starts; -1 where the kernel keeps no schedstat); it
+ * moves less with the machine's load. */
 #define _GNU_SOURCE
 #include <X11/Xatom.h>
-#include <dirent.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <dirent.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -45,14 +46,15 @@ static long rss_kb(pid_t pid) {
   return kb;
 }
 
-// Time on a CPU of all the program's threads so far, from the scheduler's
-// own nanosecond count.
+// Time on a CPU of the program's threads alive at the map, from the
+// scheduler's own nanosecond count; -1 when none can be read.
 static double cpu_ms(pid_t pid) {
   char path[64];
   snprintf(path, sizeof path, "/proc/%d/task", (int)pid);
   DIR* tasks = opendir(path);
   if (!tasks) return -1;
   double ns = 0;
+  int read = 0;
   struct dirent* t;
   while ((t = readdir(tasks))) {
     if (t->d_name[0] == '.') continue;
@@ -61,11 +63,14 @@ static double cpu_ms(pid_t pid) {
     FILE* f = fopen(stat_path, "r");
     if (!f) continue;
     double run = 0;
-    if (fscanf(f, "%lf", &run) == 1) ns += run;
+    if (fscanf(f, "%lf", &run) == 1) {
+      ns += run;
+      ++read;
+    }
     fclose(f);
   }
   closedir(tasks);
-  return ns / 1e6;
+  return read ? ns / 1e6 : -1;
 }
 
 int main(int argc, char** argv) {

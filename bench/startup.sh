@@ -31,7 +31,9 @@ printf 'start-up to mapped window: nocturo %.1f ms, floor %.1f ms, ratio %.3f (g
   "$n_ms" "$f_ms" "$(echo "$n_ms / $f_ms" | bc -l)"
 # The program's own CPU time to the map: what start-up costs without the
 # waits a busy machine adds.
-printf 'CPU time to mapped window: nocturo %.1f ms, floor %.1f ms, ratio %.3f\n' \
-  "$n_cpu" "$f_cpu" "$(echo "$n_cpu / $f_cpu" | bc -l)"
+if [ "$(echo "$n_cpu > 0 && $f_cpu > 0" | bc -l)" = 1 ]; then
+  printf 'CPU time to mapped window: nocturo %.1f ms, floor %.1f ms, ratio %.3f\n' \
+    "$n_cpu" "$f_cpu" "$(echo "$n_cpu / $f_cpu" | bc -l)"
+fi
 printf 'resident memory once shown: nocturo %d kB, floor %d kB, ratio %.3f (goal <= 1.00)\n' \
   "$n_kb" "$f_kb" "$(echo "$n_kb / $f_kb" | bc -l)"

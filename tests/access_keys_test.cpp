@@ -21,11 +21,7 @@
 
 namespace {
 
-std::string Shown() {
-  return std::string(Form1->Panel1->isVisible() ? "main" : "") +
-         (Form1->FilterScreen().filterPanel->isVisible() ? "filter" : "") +
-         (Form1->AboutScreen().Panel2->isVisible() ? "about" : "");
-}
+std::string Shown() { return ShownScreens(); }
 
 class AccessKeys : public StartedWindow {
  public:

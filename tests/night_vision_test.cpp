@@ -20,6 +20,7 @@
 #include <map>
 
 #include "tests/window_fixture.h"
+#include "app/about_picture.h"
 #include "app/night_vision.h"
 #include "app/unit1.h"
 #include "tests/test_files.h"
@@ -147,6 +148,10 @@ TEST_F(Night, AScreenFirstOpenedAtNightIsRedAndComesBackAsDesigned) {
               made_by_day->palette().color(QPalette::WindowText))
         << shown->objectName().toStdString();
   }
+  QLabel day_picture;
+  ShowAboutPicture(&day_picture);
+  EXPECT_EQ(Form1->AboutScreen().Image1->pixmap().toImage(), day_picture.pixmap().toImage())
+      << "the picture first drawn at night is back in its colours";
 }
 
 TEST_F(Night, PicturesAndLaterDialogsFollowThePalette) {

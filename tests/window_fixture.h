@@ -7,11 +7,21 @@
 #include <QTest>
 
 #include <cstdio>
+#include <string>
 #include <sys/stat.h>
 
 #include "form_settings.h"
 #include "shell/recording_services.h"
 #include "unit1.h"
+
+// The screens shown, by name; a screen never opened is not built just to ask.
+inline std::string ShownScreens() {
+  const FilterScreenParts* filters = Form1->BuiltFilterScreen();
+  const AboutScreenParts* about = Form1->BuiltAboutScreen();
+  return std::string(Form1->Panel1->isVisible() ? "main" : "") +
+         (filters && filters->filterPanel->isVisible() ? "filter" : "") +
+         (about && about->Panel2->isVisible() ? "about" : "");
+}
 
 class WindowFixture : public ::testing::Test {
  protected:

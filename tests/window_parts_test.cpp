@@ -118,7 +118,8 @@ TEST_F(Parts, TheFieldMapFollowsTheQueryFieldsOrder) {
                                                           Form1->ed_DecMin, Form1->Ed_DecSec}));
   EXPECT_EQ(fields.filters, &FilterBoxes);
   EXPECT_EQ(fields.filters->Box(9), nullptr) << "boxes before their screen is built";
-  EXPECT_EQ(fields.filters->Box(9), Form1->FilterScreen().CheckBox10);
+  QCheckBox* const built = Form1->FilterScreen().CheckBox10;
+  EXPECT_EQ(fields.filters->Box(9), built);
   Form1->ed_Target->setText("kept");
   Form1->ed_ImageScale->setText("1.5");
   Form1->Parts().fill_position({"1", "2", "3", "-4", "5", "6"});

@@ -149,11 +149,7 @@ TEST_F(Window, MenuCaptionsGetFreeAccessKeys) {
 
 TEST_F(Window, ScreensSwitchAsTheMenuAndButtonsSay) {
   Start();
-  auto shown = [] {
-    return std::string(Form1->Panel1->isVisible() ? "main" : "") +
-           (Form1->FilterScreen().filterPanel->isVisible() ? "filter" : "") +
-           (Form1->AboutScreen().Panel2->isVisible() ? "about" : "");
-  };
+  auto shown = ShownScreens;
   Form1->About1->trigger();
   EXPECT_EQ(shown(), "about");
   EXPECT_EQ(Focused(), Form1->AboutScreen().Button2);
