@@ -163,15 +163,22 @@ void PlaceAboutScreen(QFrame* screen, const QWidget* client) {
   screen->move((client->width() - screen->width()) / 2, screen->y());
 }
 
+// A hidden screen's frame in the client area, with its design applied.
+template <class Design>
+QFrame* BuildHiddenScreen(Design& design, QWidget* client) {
+  auto* frame = new QFrame(client);
+  frame->hide();
+  design.setupUi(frame);
+  ApplyDesignFonts(frame);
+  return frame;
+}
+
 }  // namespace
 
 FilterScreenParts& TForm1::FilterScreen() {
   if (filter_screen_) return *filter_screen_;
   auto parts = std::make_unique<FilterScreenParts>();
-  parts->filterPanel = new QFrame(centralWidget());
-  parts->filterPanel->hide();
-  parts->setupUi(parts->filterPanel);
-  ApplyDesignFonts(parts->filterPanel);
+  parts->filterPanel = BuildHiddenScreen(*parts, centralWidget());
   PlaceFilterScreen(parts->filterPanel, centralWidget());
   const FilterBoxList boxes = {parts->CheckBox1, parts->CheckBox2, parts->CheckBox3,
                                parts->CheckBox4, parts->CheckBox5, parts->CheckBox6,
@@ -188,10 +195,7 @@ FilterScreenParts& TForm1::FilterScreen() {
 AboutScreenParts& TForm1::AboutScreen() {
   if (about_screen_) return *about_screen_;
   auto parts = std::make_unique<AboutScreenParts>();
-  parts->Panel2 = new QFrame(centralWidget());
-  parts->Panel2->hide();
-  parts->setupUi(parts->Panel2);
-  ApplyDesignFonts(parts->Panel2);
+  parts->Panel2 = BuildHiddenScreen(*parts, centralWidget());
   PlaceAboutScreen(parts->Panel2, centralWidget());
   MakeAboutScreenAccessible(parts->Button2, parts->Button3);
   connect(parts->Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
@@ -275,7 +279,7 @@ static void ShowSeparateImagesControls() {
 
 void TForm1::FormCreate() {
   ArrangeScreens();
-  for (size_t n = 0; n < nocturo::kFilterCount; ++n) FilterBoxes.SetTicked(n, false);
+  FilterBoxes.UntickAll();
   LoadSettings(parts_.fields, this);
   ShowSeparateImagesControls();
   nocturo::BaseAddress = nocturo::SurveyQueryStart();
@@ -351,7 +355,7 @@ void TForm1::btnClearClick() {
 }
 
 void TForm1::Button4Click() {
-  for (size_t n = 0; n < nocturo::kFilterCount; ++n) FilterBoxes.SetTicked(n, false);
+  FilterBoxes.UntickAll();
 }
 
 void TForm1::onTopBoxClick() {

@@ -13,6 +13,10 @@ void FilterTicks::SetTicked(size_t n, bool on) {
   if (boxes_[n]) boxes_[n]->setChecked(on);
 }
 
+void FilterTicks::UntickAll() {
+  for (size_t n = 0; n < ticked_.size(); ++n) SetTicked(n, false);
+}
+
 QCheckBox* FilterTicks::Box(size_t n) const { return boxes_[n]; }
 
 std::string FilterTicks::Caption(size_t n) const {

@@ -38,6 +38,8 @@ class FilterTicks {
 
   bool Ticked(size_t n) const;
   void SetTicked(size_t n, bool on);
+  // Entry 1 first.
+  void UntickAll();
   // The box's caption once attached, else the one the design gives it.
   std::string Caption(size_t n) const;
   // The boxes take the ticks as they stand and keep them from then on.

@@ -294,13 +294,18 @@ TEST_F(Window, EnterMovesToTheNextFieldInTabOrder) {
   EXPECT_TRUE(services_.opened.empty()) << "Enter must never run a query";
 }
 
-// Fills the form through real key presses and ticks filters on their screen.
-void FillSurveyExample() {
+// Types the survey example's name and image fields through real key presses.
+void FillSurveyFields() {
   Window::Type(Form1->ed_Target, "M 82");
   Window::Type(Form1->ed_ImageSize, "800");
   Window::Type(Form1->Ed_imageHeight, "600");
   Window::Type(Form1->ed_ImageScale, "1.5");
   Window::Type(Form1->ed_Rotation, "0");
+}
+
+// The same, with filters ticked on their screen.
+void FillSurveyExample() {
+  FillSurveyFields();
   Form1->SelectFilters1->trigger();
   Window::Click(Form1->FilterScreen().CheckBox5);
   Window::Click(Form1->FilterScreen().CheckBox4);
@@ -507,11 +512,7 @@ TEST_F(Window, FieldTextsAndFiltersSurviveARestart) {
 TEST_F(Window, StoredFiltersRunWithoutTheFilterScreen) {
   WriteSettings("[orvane]\nfilter_5=true\nfilter_4=true\n");
   Start();
-  Type(Form1->ed_Target, "M 82");
-  Type(Form1->ed_ImageSize, "800");
-  Type(Form1->Ed_imageHeight, "600");
-  Type(Form1->ed_ImageScale, "1.5");
-  Type(Form1->ed_Rotation, "0");
+  FillSurveyFields();
   Click(Form1->Button1);
   ASSERT_EQ(services_.opened.size(), 1u);
   EXPECT_EQ(services_.opened[0],
