@@ -1,14 +1,13 @@
 /* mapwait NAME PROGRAM [ARGS...]: starts PROGRAM, waits until a top-level
  * window titled NAME is mapped on $DISPLAY, lets it settle for 300 ms, and
  * prints "<milliseconds to map> <resident kB> <CPU milliseconds to map>"
- * before ending the program. The CPU time is the program's own threads'
- * (not the helpers it starts; -1 where the kernel keeps no schedstat); it
- * moves less with the machine's load. */
+ * before ending the program. The CPU time is the program's own, all its
+ * threads together (not the helpers it starts; -1 where it cannot be read);
+ * it moves less with the machine's load. */
 #define _GNU_SOURCE
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <dirent.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -46,31 +45,13 @@ static long rss_kb(pid_t pid) {
   return kb;
 }
 
-// Time on a CPU of the program's threads alive at the map, from the
-// scheduler's own nanosecond count; -1 when none can be read.
+// Time on a CPU of the whole program to now, threads that have ended
+// included, from the kernel's nanosecond count; -1 when it cannot be read.
 static double cpu_ms(pid_t pid) {
-  char path[64];
-  snprintf(path, sizeof path, "/proc/%d/task", (int)pid);
-  DIR* tasks = opendir(path);
-  if (!tasks) return -1;
-  double ns = 0;
-  int read = 0;
-  struct dirent* t;
-  while ((t = readdir(tasks))) {
-    if (t->d_name[0] == '.') continue;
-    char stat_path[sizeof path + sizeof t->d_name + 16];
-    snprintf(stat_path, sizeof stat_path, "%s/%s/schedstat", path, t->d_name);
-    FILE* f = fopen(stat_path, "r");
-    if (!f) continue;
-    double run = 0;
-    if (fscanf(f, "%lf", &run) == 1) {
-      ns += run;
-      ++read;
-    }
-    fclose(f);
-  }
-  closedir(tasks);
-  return read ? ns / 1e6 : -1;
+  clockid_t clock;
+  struct timespec t;
+  if (clock_getcpuclockid(pid, &clock) != 0 || clock_gettime(clock, &t) != 0) return -1;
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
 int main(int argc, char** argv) {

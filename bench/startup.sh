@@ -1,10 +1,11 @@
 #!/bin/bash
 # Start-up time to a mapped window and resident memory once shown, Nocturo
 # against the toolkit's floor, alternating run by run on a private Xvfb.
-#   bench/startup.sh BUILD [RUNS]
+#   bench/startup.sh BUILD [RUNS] [OUT]   (OUT keeps the runs, one per line)
 set -eu
 build="$(cd "$1" && pwd)"
 runs="${2:-21}"
+here="$(cd "$(dirname "$0")" && pwd)"
 source "$(dirname "$0")/../tests/xvfb_session.sh"  # $work, a display of its own
 start_display
 cp "$build/nocturo" "$work/"  # a folder of its own: no settings file from elsewhere
@@ -27,13 +28,25 @@ f_kb=$(cut -d' ' -f2 "$work/floor.txt" | median)
 n_cpu=$(cut -d' ' -f3 "$work/nocturo.txt" | median)
 f_cpu=$(cut -d' ' -f3 "$work/floor.txt" | median)
 echo "runs: $runs each, alternating"
-printf 'start-up to mapped window: nocturo %.1f ms, floor %.1f ms, ratio %.3f (goal <= 1.00)\n' \
-  "$n_ms" "$f_ms" "$(echo "$n_ms / $f_ms" | bc -l)"
+# The ratio with its 95% interval where Python is there to work it out.
+ratio() {  # COLUMN NEW OLD
+  if command -v python3 >/dev/null; then
+    python3 "$here/ratio_interval.py" "$work/nocturo.txt" "$work/floor.txt" "$1"
+  else
+    printf '%.3f' "$(echo "$2 / $3" | bc -l)"
+  fi
+}
+printf 'start-up to mapped window: nocturo %.1f ms, floor %.1f ms, ratio %s (goal <= 1.00)\n' \
+  "$n_ms" "$f_ms" "$(ratio 0 "$n_ms" "$f_ms")"
 # The program's own CPU time to the map: what start-up costs without the
 # waits a busy machine adds.
 if [ "$(echo "$n_cpu > 0 && $f_cpu > 0" | bc -l)" = 1 ]; then
-  printf 'CPU time to mapped window: nocturo %.1f ms, floor %.1f ms, ratio %.3f\n' \
-    "$n_cpu" "$f_cpu" "$(echo "$n_cpu / $f_cpu" | bc -l)"
+  printf 'CPU time to mapped window: nocturo %.1f ms, floor %.1f ms, ratio %s\n' \
+    "$n_cpu" "$f_cpu" "$(ratio 2 "$n_cpu" "$f_cpu")"
 fi
-printf 'resident memory once shown: nocturo %d kB, floor %d kB, ratio %.3f (goal <= 1.00)\n' \
-  "$n_kb" "$f_kb" "$(echo "$n_kb / $f_kb" | bc -l)"
+printf 'resident memory once shown: nocturo %d kB, floor %d kB, ratio %s (goal <= 1.00)\n' \
+  "$n_kb" "$f_kb" "$(ratio 1 "$n_kb" "$f_kb")"
+if [ -n "${3:-}" ]; then
+  mkdir -p "$3"
+  cp "$work/nocturo.txt" "$work/floor.txt" "$3/"
+fi
