@@ -91,9 +91,9 @@ TEST(LookUpLineText, TheSiteIsReadFromThePlanSectionKeyByKey) {
       {"Latitude = -33.9 \nLONGITUDE=18.4\n", true, -33.9, 0, 30, Twilight::kAstronomical, ""},
       {"latitude=51.48\nlongitude=0\nheight=high\nzone=Nowhere/Town\ntwilight=dark\n"
        "min_altitude=95\n", true, 51.48, 0, 30, Twilight::kAstronomical, ""},
-      {"latitude=51.48\n", false},
-      {"latitude=91\nlongitude=0\n", false},
-      {"latitude=5e1\nlongitude=0\n", false},
+      {"latitude=51.48\n", false, 0, 0, 0, Twilight::kAstronomical, ""},
+      {"latitude=91\nlongitude=0\n", false, 0, 0, 0, Twilight::kAstronomical, ""},
+      {"latitude=5e1\nlongitude=0\n", false, 0, 0, 0, Twilight::kAstronomical, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.section);
