@@ -38,12 +38,11 @@ done
 
 median() { sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2}'; }
 # The ratio with its 95% interval where Python is there to work it out.
-ratio() {  # COLUMN A B
+ratio() {  # COLUMN A B A_MEDIAN B_MEDIAN
   if command -v python3 >/dev/null; then
     python3 "$here/ratio_interval.py" "$work/$2.txt" "$work/$3.txt" "$1"
   else
-    printf '%.3f' "$(echo "$(cut -d' ' -f$(($1 + 1)) "$work/$2.txt" | median) / \
-      $(cut -d' ' -f$(($1 + 1)) "$work/$3.txt" | median)" | bc -l)"
+    printf '%.3f' "$(echo "$4 / $5" | bc -l)"
   fi
 }
 report() {  # A B GOAL
@@ -55,15 +54,15 @@ report() {  # A B GOAL
   a_cpu=$(cut -d' ' -f3 "$work/$1.txt" | median)
   b_cpu=$(cut -d' ' -f3 "$work/$2.txt" | median)
   printf 'start-up to mapped window: %s %.1f ms, %s %.1f ms, ratio %s%s\n' \
-    "$1" "$a_ms" "$2" "$b_ms" "$(ratio 0 "$1" "$2")" "$3"
+    "$1" "$a_ms" "$2" "$b_ms" "$(ratio 0 "$1" "$2" "$a_ms" "$b_ms")" "$3"
   # The program's own CPU time to the map: what start-up costs without the
   # waits a busy machine adds.
   if [ "$(echo "$a_cpu > 0 && $b_cpu > 0" | bc -l)" = 1 ]; then
     printf 'CPU time to mapped window: %s %.1f ms, %s %.1f ms, ratio %s\n' \
-      "$1" "$a_cpu" "$2" "$b_cpu" "$(ratio 2 "$1" "$2")"
+      "$1" "$a_cpu" "$2" "$b_cpu" "$(ratio 2 "$1" "$2" "$a_cpu" "$b_cpu")"
   fi
   printf 'resident memory once shown: %s %d kB, %s %d kB, ratio %s%s\n' \
-    "$1" "$a_kb" "$2" "$b_kb" "$(ratio 1 "$1" "$2")" "$3"
+    "$1" "$a_kb" "$2" "$b_kb" "$(ratio 1 "$1" "$2" "$a_kb" "$b_kb")" "$3"
 }
 echo "runs: $runs each, alternating"
 report nocturo floor " (goal <= 1.00)"
