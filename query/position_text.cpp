@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <vector>
+#include "query/numbers.h"
 #include "query/words.h"
 
 namespace nocturo {
@@ -431,6 +432,9 @@ PastedPosition FromSexagesimal(const std::vector<Number>& n) {
     const uint32_t v = Whole(x.text);
     if (k == 0 && v >= 24) return Refused("RA hours of 24 or more: " + x.text, true);
     if (k != 0 && k != 3 && v >= 60) return Refused(name + " of 60 or more: " + x.text, true);
+    // Run reads the seconds in single precision: 59.99999999 would be 60 there.
+    if ((k == 2 || k == 5) && TextToSingle(x.text) >= 60)
+      return Refused(name + " that round to 60: " + x.text, true);
     if (k == 3 && v > 90) return Refused("a Dec beyond 90 degrees: " + x.text, true);
   }
   if (Whole(n[3].text) == 90 && (AnyDigitBut0(n[4].text) || AnyDigitBut0(n[5].text)))
