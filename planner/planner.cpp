@@ -5,8 +5,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
+#include <exception>
+#include <functional>
 #include <limits>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "planner/sky_common.h"
@@ -47,6 +53,41 @@ struct Frame {
 
 
 
+
+// task(i) for each i below count, on up to four threads, this one among
+// them. Each task writes only its own slots, so what comes out does not
+// depend on which thread ran which task, or on how many there were. The
+// first exception a task throws comes out here, once all have stopped.
+template <class F>
+void Parallel(size_t count, const F& task) {
+  const size_t hardware = std::max(1u, std::thread::hardware_concurrency());
+  const size_t workers = std::min({size_t{4}, hardware, count});
+  std::atomic<size_t> next{0};
+  std::mutex failure_mutex;
+  std::exception_ptr failure;
+  const auto work = [&] {
+    for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count;) {
+      try {
+        task(i);
+      } catch (...) {
+        const std::lock_guard<std::mutex> lock(failure_mutex);
+        if (!failure) failure = std::current_exception();
+      }
+    }
+  };
+  std::vector<std::thread> threads;
+  threads.reserve(workers);
+  for (size_t k = 1; k < workers; ++k) {
+    try {
+      threads.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // no thread to be had: this one does the rest
+    }
+  }
+  work();
+  for (std::thread& t : threads) t.join();
+  if (failure) std::rethrow_exception(failure);
+}
 
 struct Sample {
   UtcSeconds t;
@@ -182,7 +223,7 @@ struct Night::Impl {
   double refraction_from_deg = 0, phi_rad = 0;
   std::vector<double> refraction_deg;
   static constexpr double kRefractionStep = 0.01;
-  void TabulateRefraction();
+  void TabulateRefraction(const std::vector<std::function<void()>>& beside);
   NightFacts facts;
   bool valid = false;
   std::vector<Frame> frames;
@@ -286,24 +327,53 @@ bool Night::Impl::Prepare(const Span& span) {
   const double pressure_hpa = 1013.25 * std::exp(-site.height_m / 8500);
   const int n = std::max(1, static_cast<int>(std::ceil(length / kFrameStep)));
   frames.resize(n + 1);
+  // eraApco13's steps, so that its Earth ephemeris serves the Sun and the
+  // Moon too, and its equation of the origins, which nothing here reads, is
+  // skipped. The time scales come first, here: ERFA fills its leap-second
+  // table on first use.
+  struct Steps {
+    double tt1, tt2, ut11, ut12;
+    double npb[3][3], x, y, s;                  // from the precession-nutation matrix
+    double helio[2][3], bary[2][3], moon[2][3];  // Earth and Moon
+  };
+  std::vector<Steps> steps(frames.size());
   for (int i = 0; i <= n; ++i) {
     Frame& f = frames[i];
     f.t = i == n ? span.end : span.begin + length * i / n;
     const auto [u1, u2] = UtcJd(f.t);
-    double eo;
+    double tai1, tai2;
+    Steps& s = steps[i];
     // Status +1 ("dubious year", past the leap-second table) is expected.
-    if (eraApco13(u1, u2, 0, site.longitude_deg * kDeg, site.latitude_deg * kDeg, site.height_m,
-                  0, 0, pressure_hpa, 10, 0.5, 0.55, &f.astrom, &eo) < 0)
-      return false;
-    const auto [tt1, tt2] = TtJd(f.t);
-    double helio[2][3], bary[2][3], moon[2][3];
-    eraEpv00(tt1, tt2, helio, bary);
-    eraMoon98(tt1, tt2, moon);
+    if (eraUtctai(u1, u2, &tai1, &tai2) < 0) return false;
+    eraTaitt(tai1, tai2, &s.tt1, &s.tt2);
+    if (eraUtcut1(u1, u2, 0, &s.ut11, &s.ut12) < 0) return false;
+  }
+  // The two costly series, nutation and the Earth's ephemeris, are tasks
+  // of their own, so that the threads share them out evenly.
+  Parallel(2 * steps.size(), [&steps](size_t task) {
+    Steps& s = steps[task % steps.size()];
+    if (task < steps.size()) {
+      eraPnm06a(s.tt1, s.tt2, s.npb);
+      eraBpn2xy(s.npb, &s.x, &s.y);
+      s.s = eraS06(s.tt1, s.tt2, s.x, s.y);
+    } else {
+      eraEpv00(s.tt1, s.tt2, s.helio, s.bary);
+      eraMoon98(s.tt1, s.tt2, s.moon);
+    }
+  });
+  double refa, refb;
+  eraRefco(pressure_hpa, 10, 0.5, 0.55, &refa, &refb);
+  for (size_t i = 0; i < frames.size(); ++i) {
+    Frame& f = frames[i];
+    Steps& e = steps[i];
+    eraApco(e.tt1, e.tt2, e.bary, e.helio[0], e.x, e.y, e.s, eraEra00(e.ut11, e.ut12),
+            site.longitude_deg * kDeg, site.latitude_deg * kDeg, site.height_m, 0, 0,
+            eraSp00(e.tt1, e.tt2), refa, refb, &f.astrom);
 
     // The Sun seen from the site: its barycentric place less the site's,
     // then aberration and the frame rotation, as eraAtciqz does for a star.
     double sun[3], sun_unit[3], sun_au, aberrated[3];
-    for (int k = 0; k < 3; ++k) sun[k] = bary[0][k] - helio[0][k] - f.astrom.eb[k];
+    for (int k = 0; k < 3; ++k) sun[k] = e.bary[0][k] - e.helio[0][k] - f.astrom.eb[k];
     Unit(sun, sun_unit, &sun_au);
     eraAb(sun_unit, f.astrom.v, sun_au, f.astrom.bm1, aberrated);
     eraRxp(f.astrom.bpn, aberrated, f.sun);
@@ -312,7 +382,7 @@ bool Night::Impl::Prepare(const Span& span) {
     // Aberration and light time nearly cancel for the Moon (it shares the
     // Earth's orbital motion), so it is left geometric.
     double topo[3], topo_unit[3];
-    for (int k = 0; k < 3; ++k) topo[k] = moon[0][k] - (f.astrom.eb[k] - bary[0][k]);
+    for (int k = 0; k < 3; ++k) topo[k] = e.moon[0][k] - (f.astrom.eb[k] - e.bary[0][k]);
     Unit(topo, topo_unit, &f.moon_au);
     eraRxp(f.astrom.bpn, topo_unit, f.moon);
   }
@@ -422,7 +492,9 @@ double Night::Impl::Clearance(double ri, double di, UtcSeconds t, double* altitu
   return el_deg + r - horizon.AltitudeDeg(az / kDeg);
 }
 
-void Night::Impl::TabulateRefraction() {
+// Block by block on a few threads, with the tasks `beside` (the rest of
+// the constructor's work that needs the darkness) among them.
+void Night::Impl::TabulateRefraction(const std::vector<std::function<void()>>& beside) {
   const Frame& f = frames[mid_frame];
   // eraApco13 leaves astrom.phi unset; the sine and cosine are there.
   const double phi = phi_rad = std::atan2(f.astrom.sphi, f.astrom.cphi);
@@ -430,13 +502,24 @@ void Night::Impl::TabulateRefraction() {
   const double to = std::min(90.0, top_deg + 1);
   const size_t n = static_cast<size_t>(std::ceil((to - refraction_from_deg) / kRefractionStep)) + 2;
   refraction_deg.resize(n);
-  for (size_t k = 0; k < n; ++k) {
-    const double el = (refraction_from_deg + k * kRefractionStep) * kDeg;
-    double ha, dec;
-    eraAe2hd(0, el, phi, &ha, &dec);
-    const double ri = eraAnp(f.astrom.eral - ha);
-    refraction_deg[k] = (Altitude(ri, dec, f.t, true) - Altitude(ri, dec, f.t, false)) / kDeg;
-  }
+  // What Altitude(ri, dec, f.t, ...) would observe with, taken once.
+  const eraASTROM refracted = At(f.t, true), unrefracted = At(f.t, false);
+  constexpr size_t kBlock = 64;
+  Parallel(beside.size() + (n + kBlock - 1) / kBlock, [&](size_t task) {
+    if (task < beside.size()) return beside[task]();
+    const size_t block = task - beside.size();
+    eraASTROM with = refracted, without = unrefracted;
+    for (size_t k = block * kBlock; k < std::min(n, (block + 1) * kBlock); ++k) {
+      const double el = (refraction_from_deg + k * kRefractionStep) * kDeg;
+      double ha, dec;
+      eraAe2hd(0, el, phi, &ha, &dec);
+      const double ri = eraAnp(f.astrom.eral - ha);
+      double aob, zob_with, zob_without, hob, dob, rob;
+      eraAtioq(ri, dec, &with, &aob, &zob_with, &hob, &dob, &rob);
+      eraAtioq(ri, dec, &without, &aob, &zob_without, &hob, &dob, &rob);
+      refraction_deg[k] = ((ERFA_DPI / 2 - zob_with) - (ERFA_DPI / 2 - zob_without)) / kDeg;
+    }
+  });
 }
 
 // The horizon's lowest and highest altitude over the azimuths from from_deg
@@ -526,17 +609,27 @@ Night::Night(const Site& site, const Span& span, Twilight twilight, double min_a
   m.mid_frame = static_cast<size_t>(&m.Nearest(middle) - m.frames.data());
   m.threshold_rad = m.FindThreshold(m.floor_deg);
   m.top_threshold_rad = m.horizon_matters ? m.FindThreshold(m.top_deg) : m.threshold_rad;
-  if (m.horizon_matters) m.TabulateRefraction();
-  m.facts.moon_illumination_percent = m.Illumination(middle);
-  m.facts.moon_age_days = m.MoonAgeDays(middle);
+  // The Moon's phase and its rising and setting need only the darkness, so
+  // they are worked out beside the refraction table.
+  std::vector<std::function<void()>> moon = {
+      [&m, middle] { m.facts.moon_age_days = m.MoonAgeDays(middle); },
+      [&m, middle] { m.facts.moon_illumination_percent = m.Illumination(middle); },
+  };
   if (m.facts.darkness != NightFacts::Darkness::kNone) {
-    m.FindMoonEvents();
-    m.track_begin = m.facts.dusk;
-    for (UtcSeconds t = m.facts.dusk; t <= m.facts.dawn; t += kTrackStep) {
-      std::array<double, 3> p;
-      m.Direction(&Frame::moon, t, p.data());
-      m.moon_track.push_back(p);
-    }
+    moon.push_back([&m] {
+      m.FindMoonEvents();
+      m.track_begin = m.facts.dusk;
+      for (UtcSeconds t = m.facts.dusk; t <= m.facts.dawn; t += kTrackStep) {
+        std::array<double, 3> p;
+        m.Direction(&Frame::moon, t, p.data());
+        m.moon_track.push_back(p);
+      }
+    });
+  }
+  if (m.horizon_matters) {
+    m.TabulateRefraction(moon);
+  } else {
+    for (const auto& task : moon) task();
   }
 }
 
