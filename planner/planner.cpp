@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <exception>
 #include <functional>
 #include <limits>
@@ -54,40 +56,102 @@ struct Frame {
 
 
 
-// task(i) for each i below count, on up to four threads, this one among
-// them. Each task writes only its own slots, so what comes out does not
-// depend on which thread ran which task, or on how many there were. The
-// first exception a task throws comes out here, once all have stopped.
-template <class F>
-void Parallel(size_t count, const F& task) {
-  const size_t hardware = std::max(1u, std::thread::hardware_concurrency());
-  const size_t workers = std::min({size_t{4}, hardware, count});
-  std::atomic<size_t> next{0};
-  std::mutex failure_mutex;
-  std::exception_ptr failure;
-  const auto work = [&] {
-    for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count;) {
+// Up to three threads beside the calling one, started once for all the
+// parallel steps of preparing a night (starting a thread costs tens of
+// microseconds). Run(count, task) does task(i) for each i below count on
+// all of them. Each task writes only its own slots, so what comes out does
+// not depend on which thread ran which task, or on how many there were.
+class Team {
+ public:
+  Team() {
+    const size_t hardware = std::max(1u, std::thread::hardware_concurrency());
+    const size_t helpers = std::min<size_t>(4, hardware) - 1;
+    threads_.reserve(helpers);
+    for (size_t k = 0; k < helpers; ++k) {
       try {
-        task(i);
-      } catch (...) {
-        const std::lock_guard<std::mutex> lock(failure_mutex);
-        if (!failure) failure = std::current_exception();
+        threads_.emplace_back([this] { Serve(); });
+      } catch (const std::system_error&) {
+        break;  // no more threads to be had: fewer do the work
       }
     }
-  };
-  std::vector<std::thread> threads;
-  threads.reserve(workers);
-  for (size_t k = 1; k < workers; ++k) {
-    try {
-      threads.emplace_back(work);
-    } catch (const std::system_error&) {
-      break;  // no thread to be had: this one does the rest
+  }
+  ~Team() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      stop_.store(true);
+    }
+    wake_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+  Team(const Team&) = delete;
+  Team& operator=(const Team&) = delete;
+
+  // After the last run the helpers end at once, rather than being woken to
+  // end. The first exception a task throws comes out here, once all have
+  // stopped.
+  void Run(size_t count, const std::function<void(size_t)>& task, bool last) {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      task_ = &task;
+      count_ = count;
+      last_ = last;
+      next_.store(0, std::memory_order_relaxed);
+      working_ = threads_.size();
+      round_.store(round_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+    }
+    wake_.notify_all();
+    Work();
+    std::unique_lock<std::mutex> lock(mutex_);
+    done_.wait(lock, [this] { return working_ == 0; });
+    task_ = nullptr;
+    if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+  }
+
+ private:
+  void Serve() {
+    size_t seen = 0;
+    for (;;) {
+      // The next run follows soon (after the darkness is found): wait for
+      // it awake for a while, since a sleeping thread is slow to wake.
+      const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(300);
+      for (unsigned k = 1; round_.load(std::memory_order_acquire) == seen && !stop_; ++k) {
+        if (k % 64 == 0 && std::chrono::steady_clock::now() > until) break;
+      }
+      bool last;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        wake_.wait(lock, [&] { return stop_ || round_.load(std::memory_order_relaxed) != seen; });
+        if (round_.load(std::memory_order_relaxed) == seen) return;  // stopped
+        seen = round_.load(std::memory_order_relaxed);
+        last = last_;
+      }
+      Work();
+      const std::lock_guard<std::mutex> lock(mutex_);
+      if (--working_ == 0) done_.notify_one();
+      if (last) return;
     }
   }
-  work();
-  for (std::thread& t : threads) t.join();
-  if (failure) std::rethrow_exception(failure);
-}
+  void Work() {
+    for (size_t i; (i = next_.fetch_add(1, std::memory_order_relaxed)) < count_;) {
+      try {
+        (*task_)(i);
+      } catch (...) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (!failure_) failure_ = std::current_exception();
+      }
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_, done_;
+  const std::function<void(size_t)>* task_ = nullptr;
+  size_t count_ = 0, working_ = 0;
+  std::atomic<size_t> round_{0}, next_{0};
+  bool last_ = false;
+  std::atomic<bool> stop_{false};
+  std::exception_ptr failure_;
+  std::vector<std::thread> threads_;
+};
 
 struct Sample {
   UtcSeconds t;
@@ -223,7 +287,7 @@ struct Night::Impl {
   double refraction_from_deg = 0, phi_rad = 0;
   std::vector<double> refraction_deg;
   static constexpr double kRefractionStep = 0.01;
-  void TabulateRefraction(const std::vector<std::function<void()>>& beside);
+  void TabulateRefraction(Team& team, const std::vector<std::function<void()>>& beside);
   NightFacts facts;
   bool valid = false;
   std::vector<Frame> frames;
@@ -304,7 +368,7 @@ struct Night::Impl {
     return VectorAltitude(v, t) + kHorizonRefraction + semidiameter;
   }
 
-  bool Prepare(const Span& span);
+  bool Prepare(const Span& span, Team& team);
   void FindDarkness(double limit_rad);
   void FindMoonEvents();
   double Illumination(UtcSeconds t) const;
@@ -315,7 +379,7 @@ struct Night::Impl {
   bool HorizonRange(double from_deg, double to_deg, double& low, double& high) const;
 };
 
-bool Night::Impl::Prepare(const Span& span) {
+bool Night::Impl::Prepare(const Span& span, Team& team) {
   const double length = span.end - span.begin;
   if (!std::isfinite(site.latitude_deg) || !std::isfinite(site.longitude_deg) ||
       !std::isfinite(site.height_m) || std::abs(site.latitude_deg) > 90 ||
@@ -350,7 +414,7 @@ bool Night::Impl::Prepare(const Span& span) {
   }
   // The two costly series, nutation and the Earth's ephemeris, are tasks
   // of their own, so that the threads share them out evenly.
-  Parallel(2 * steps.size(), [&steps](size_t task) {
+  team.Run(2 * steps.size(), [&steps](size_t task) {
     Steps& s = steps[task % steps.size()];
     if (task < steps.size()) {
       eraPnm06a(s.tt1, s.tt2, s.npb);
@@ -360,7 +424,7 @@ bool Night::Impl::Prepare(const Span& span) {
       eraEpv00(s.tt1, s.tt2, s.helio, s.bary);
       eraMoon98(s.tt1, s.tt2, s.moon);
     }
-  });
+  }, /*last=*/!horizon_matters);
   double refa, refb;
   eraRefco(pressure_hpa, 10, 0.5, 0.55, &refa, &refb);
   for (size_t i = 0; i < frames.size(); ++i) {
@@ -494,7 +558,8 @@ double Night::Impl::Clearance(double ri, double di, UtcSeconds t, double* altitu
 
 // Block by block on a few threads, with the tasks `beside` (the rest of
 // the constructor's work that needs the darkness) among them.
-void Night::Impl::TabulateRefraction(const std::vector<std::function<void()>>& beside) {
+void Night::Impl::TabulateRefraction(Team& team,
+                                     const std::vector<std::function<void()>>& beside) {
   const Frame& f = frames[mid_frame];
   // eraApco13 leaves astrom.phi unset; the sine and cosine are there.
   const double phi = phi_rad = std::atan2(f.astrom.sphi, f.astrom.cphi);
@@ -505,7 +570,7 @@ void Night::Impl::TabulateRefraction(const std::vector<std::function<void()>>& b
   // What Altitude(ri, dec, f.t, ...) would observe with, taken once.
   const eraASTROM refracted = At(f.t, true), unrefracted = At(f.t, false);
   constexpr size_t kBlock = 64;
-  Parallel(beside.size() + (n + kBlock - 1) / kBlock, [&](size_t task) {
+  team.Run(beside.size() + (n + kBlock - 1) / kBlock, [&](size_t task) {
     if (task < beside.size()) return beside[task]();
     const size_t block = task - beside.size();
     eraASTROM with = refracted, without = unrefracted;
@@ -519,7 +584,7 @@ void Night::Impl::TabulateRefraction(const std::vector<std::function<void()>>& b
       eraAtioq(ri, dec, &without, &aob, &zob_without, &hob, &dob, &rob);
       refraction_deg[k] = ((ERFA_DPI / 2 - zob_with) - (ERFA_DPI / 2 - zob_without)) / kDeg;
     }
-  });
+  }, /*last=*/true);
 }
 
 // The horizon's lowest and highest altitude over the azimuths from from_deg
@@ -599,7 +664,8 @@ Night::Night(const Site& site, const Span& span, Twilight twilight, double min_a
   m.facts.span = span;
   m.facts.darkness = NightFacts::Darkness::kNone;
   m.facts.dusk = m.facts.dawn = std::isfinite(span.begin) ? span.begin : 0;
-  m.valid = m.Prepare(span);
+  Team team;
+  m.valid = m.Prepare(span, team);
   if (!m.valid) {
     m.frames.clear();
     return;
@@ -607,16 +673,17 @@ Night::Night(const Site& site, const Span& span, Twilight twilight, double min_a
   m.FindDarkness(SunLimitDeg(twilight) * kDeg);
   const UtcSeconds middle = m.facts.Middle();
   m.mid_frame = static_cast<size_t>(&m.Nearest(middle) - m.frames.data());
-  m.threshold_rad = m.FindThreshold(m.floor_deg);
-  m.top_threshold_rad = m.horizon_matters ? m.FindThreshold(m.top_deg) : m.threshold_rad;
-  // The Moon's phase and its rising and setting need only the darkness, so
-  // they are worked out beside the refraction table.
-  std::vector<std::function<void()>> moon = {
+  // What needs only the darkness, side by side (the refraction table too):
+  // the thresholds, the Moon's phase and its rising and setting.
+  std::vector<std::function<void()>> beside = {
       [&m, middle] { m.facts.moon_age_days = m.MoonAgeDays(middle); },
+      [&m] { m.threshold_rad = m.FindThreshold(m.floor_deg); },
       [&m, middle] { m.facts.moon_illumination_percent = m.Illumination(middle); },
   };
+  if (m.horizon_matters)
+    beside.push_back([&m] { m.top_threshold_rad = m.FindThreshold(m.top_deg); });
   if (m.facts.darkness != NightFacts::Darkness::kNone) {
-    moon.push_back([&m] {
+    beside.push_back([&m] {
       m.FindMoonEvents();
       m.track_begin = m.facts.dusk;
       for (UtcSeconds t = m.facts.dusk; t <= m.facts.dawn; t += kTrackStep) {
@@ -627,9 +694,11 @@ Night::Night(const Site& site, const Span& span, Twilight twilight, double min_a
     });
   }
   if (m.horizon_matters) {
-    m.TabulateRefraction(moon);
+    m.TabulateRefraction(team, beside);
   } else {
-    for (const auto& task : moon) task();
+    // Too little to share: waking the team costs more than it saves.
+    for (const auto& task : beside) task();
+    m.top_threshold_rad = m.threshold_rad;
   }
 }
 
