@@ -55,62 +55,6 @@ bool SameLetters(std::string_view a, std::string_view b) {
          });
 }
 
-// What an order reads besides the visibility: magnitudes from the
-// catalogue's numbers; for their own orders only, sizes (the major axis,
-// NaN for none) and names (where each starts in one text, and its length),
-// read beforehand by catalogue index.
-struct OrderData {
-  SortBy sort;
-  const std::vector<double>& magnitudes;  // by catalogue index, for the rows sorted
-  const std::vector<double>& sizes;
-  const std::string& name_text;
-  const std::vector<std::pair<uint32_t, uint32_t>>& names;
-
-  std::string_view Name(const Object& o) const {
-    const auto [at, length] = names[o.Index()];
-    return std::string_view(name_text).substr(at, length);
-  }
-};
-
-// Brightest first, objects without a magnitude last; equal ones neither.
-int Brightness(const Object& a, const Object& b, const OrderData& d) {
-  const double ma = d.magnitudes[a.Index()], mb = d.magnitudes[b.Index()];
-  if (std::isnan(ma) != std::isnan(mb)) return std::isnan(mb) ? -1 : 1;
-  return ma < mb ? -1 : mb < ma ? 1 : 0;
-}
-
-bool Before(const PlannedObject& a, const PlannedObject& b, const OrderData& d) {
-  const Visibility &va = a.visibility, &vb = b.visibility;
-  switch (d.sort) {
-    case SortBy::kBest:
-      if (a.score != b.score) return a.score > b.score;
-      break;
-    case SortBy::kHours: break;
-    case SortBy::kStart:
-      if (va.start.has_value() != vb.start.has_value()) return va.start.has_value();
-      if (va.start && *va.start != *vb.start) return *va.start < *vb.start;
-      break;
-    case SortBy::kTransit:
-      if (va.transit != vb.transit) return va.transit < vb.transit;
-      break;
-    case SortBy::kMagnitude:
-      if (const int c = Brightness(a.object, b.object, d)) return c < 0;
-      break;
-    case SortBy::kSize: {
-      const double sa = d.sizes[a.object.Index()], sb = d.sizes[b.object.Index()];
-      if (std::isnan(sa) != std::isnan(sb)) return std::isnan(sb);
-      if (sa != sb && !std::isnan(sa)) return sa > sb;
-      break;
-    }
-    case SortBy::kName:
-      if (d.Name(a.object) != d.Name(b.object)) return d.Name(a.object) < d.Name(b.object);
-      break;
-  }
-  if (va.hours_above != vb.hours_above) return va.hours_above > vb.hours_above;
-  if (const int c = Brightness(a.object, b.object, d)) return c < 0;
-  return a.object.Index() < b.object.Index();
-}
-
 std::string Cell(std::string_view s) {
   if (s.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(s);
   std::string q = "\"";
@@ -397,21 +341,66 @@ std::vector<PlannedObject> PlanCatalogue(const Night& night, const Filters& filt
     name_text += block.name_text;
     for (const PlannedObject& p : block.kept) at.push_back(&p);
   }
-  std::vector<double> magnitudes(count, kNaN);
-  for (const PlannedObject* p : at)
-    magnitudes[p->object.Index()] = catalog::Sky(p->object.Index()).magnitude;
-  const OrderData order{sort, magnitudes, sizes, name_text, names};
-  const auto before = [&order](const PlannedObject* a, const PlannedObject* b) {
-    return Before(*a, *b, order);
+  // The order's numbers, each row's in a small key compared in turn; what
+  // goes last as +infinity. Names are ranked among the rows first.
+  struct Key {
+    double first, minus_hours, magnitude;
+    uint32_t index;
+    const PlannedObject* row;
   };
-  const size_t n = limit == 0 ? at.size() : std::min(limit, at.size());
-  if (n == at.size())
-    std::sort(at.begin(), at.end(), before);
+  constexpr double kLast = std::numeric_limits<double>::infinity();
+  const auto last_if_nan = [](double v) { return std::isnan(v) ? kLast : v; };
+  std::vector<double> name_rank;
+  if (sort == SortBy::kName) {
+    const auto name = [&](const PlannedObject* p) {
+      const auto [where, length] = names[p->object.Index()];
+      return std::string_view(name_text).substr(where, length);
+    };
+    std::vector<uint32_t> by_name(at.size());
+    for (uint32_t k = 0; k < by_name.size(); ++k) by_name[k] = k;
+    std::sort(by_name.begin(), by_name.end(),
+              [&](uint32_t a, uint32_t b) { return name(at[a]) < name(at[b]); });
+    name_rank.resize(at.size());
+    for (size_t k = 0; k < by_name.size(); ++k)
+      name_rank[by_name[k]] = k > 0 && name(at[by_name[k]]) == name(at[by_name[k - 1]])
+                                  ? name_rank[by_name[k - 1]]
+                                  : static_cast<double>(k);
+  }
+  std::vector<Key> keys;
+  keys.reserve(at.size());
+  for (size_t k = 0; k < at.size(); ++k) {
+    const PlannedObject* p = at[k];
+    const uint32_t i = p->object.Index();
+    const Visibility& v = p->visibility;
+    const double magnitude = last_if_nan(catalog::Sky(i).magnitude);
+    double first = 0;
+    switch (sort) {
+      case SortBy::kBest: first = -p->score; break;
+      case SortBy::kHours: break;
+      case SortBy::kStart: first = v.start ? *v.start : kLast; break;
+      case SortBy::kTransit: first = v.transit; break;
+      case SortBy::kMagnitude: first = magnitude; break;
+      case SortBy::kSize: first = last_if_nan(-sizes[i]); break;
+      case SortBy::kName: first = name_rank[k]; break;
+    }
+    keys.push_back({first, -v.hours_above, magnitude, i, p});
+  }
+  // Ties: longest time above, then brightest, then catalogue order.
+  const auto before = [](const Key& a, const Key& b) {
+    if (a.first != b.first) return a.first < b.first;
+    if (a.minus_hours != b.minus_hours) return a.minus_hours < b.minus_hours;
+    if (a.magnitude != b.magnitude) return a.magnitude < b.magnitude;
+    return a.index < b.index;
+  };
+  const size_t n = limit == 0 ? keys.size() : std::min(limit, keys.size());
+  if (n == keys.size())
+    std::sort(keys.begin(), keys.end(), before);
   else
-    std::partial_sort(at.begin(), at.begin() + static_cast<std::ptrdiff_t>(n), at.end(), before);
+    std::partial_sort(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(n), keys.end(),
+                      before);
   std::vector<PlannedObject> kept;
   kept.reserve(n);
-  for (size_t k = 0; k < n; ++k) kept.push_back(*at[k]);
+  for (size_t k = 0; k < n; ++k) kept.push_back(*keys[k].row);
   if (!rank_all) {
     Wholes();
     ForEachBlock((kept.size() + kBlock - 1) / kBlock, [&](size_t b) {
