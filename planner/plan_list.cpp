@@ -107,7 +107,7 @@ const std::vector<Whole>& Wholes() {
   // block of the catalogue each, joined in order before sorting.
   static const std::vector<Whole> wholes = [] {
     constexpr double kRad = 3.14159265358979323846 / 180;
-    constexpr uint32_t kBlock = 1024;
+    constexpr uint32_t kBlock = 256;
     const uint32_t count = catalog::ObjectCount();
     std::vector<std::vector<Whole>> blocks((count + kBlock - 1) / kBlock);
     const std::vector<std::string>& types = DefaultTypeCodes();
@@ -276,7 +276,7 @@ std::vector<PlannedObject> PlanCatalogue(const Night& night, const Filters& filt
     std::vector<PlannedObject> kept;
     std::string name_text;
   };
-  constexpr uint32_t kBlock = 256;
+  constexpr uint32_t kBlock = 64;  // small, so that the last blocks even out the threads
   std::vector<Block> blocks((count + kBlock - 1) / kBlock);
   const auto plan_block = [&](size_t b) {
     Block& out = blocks[b];
