@@ -393,11 +393,21 @@ std::vector<PlannedObject> PlanCatalogue(const Night& night, const Filters& filt
     return a.index < b.index;
   };
   const size_t n = limit == 0 ? keys.size() : std::min(limit, keys.size());
-  if (n == keys.size())
-    std::sort(keys.begin(), keys.end(), before);
-  else
+  if (n == keys.size()) {
+    // A whole list in runs sorted on the workers, merged pairwise here.
+    constexpr size_t kRun = 1024;
+    const size_t runs = (keys.size() + kRun - 1) / kRun;
+    const auto run_begin = [&](size_t r) {
+      return keys.begin() + static_cast<std::ptrdiff_t>(std::min(keys.size(), r * kRun));
+    };
+    ForEachBlock(runs, [&](size_t r) { std::sort(run_begin(r), run_begin(r + 1), before); });
+    for (size_t width = 1; width < runs; width *= 2)
+      for (size_t r = 0; r + width < runs; r += 2 * width)
+        std::inplace_merge(run_begin(r), run_begin(r + width), run_begin(r + 2 * width), before);
+  } else {
     std::partial_sort(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(n), keys.end(),
                       before);
+  }
   std::vector<PlannedObject> kept;
   kept.reserve(n);
   for (size_t k = 0; k < n; ++k) kept.push_back(*keys[k].row);
