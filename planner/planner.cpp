@@ -5,16 +5,9 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
-#include <chrono>
 #include <cmath>
-#include <condition_variable>
-#include <exception>
 #include <functional>
 #include <limits>
-#include <mutex>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 #include "planner/sky_common.h"
@@ -56,103 +49,6 @@ struct Frame {
 
 
 
-
-// Up to three threads beside the calling one, started once for all the
-// parallel steps of preparing a night (starting a thread costs tens of
-// microseconds). Run(count, task) does task(i) for each i below count on
-// all of them. Each task writes only its own slots, so what comes out does
-// not depend on which thread ran which task, or on how many there were.
-class Team {
- public:
-  Team() {
-    const size_t hardware = std::max(1u, std::thread::hardware_concurrency());
-    const size_t helpers = std::min<size_t>(4, hardware) - 1;
-    threads_.reserve(helpers);
-    for (size_t k = 0; k < helpers; ++k) {
-      try {
-        threads_.emplace_back([this] { Serve(); });
-      } catch (const std::system_error&) {
-        break;  // no more threads to be had: fewer do the work
-      }
-    }
-  }
-  ~Team() {
-    {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      stop_.store(true);
-    }
-    wake_.notify_all();
-    for (std::thread& t : threads_) t.join();
-  }
-  Team(const Team&) = delete;
-  Team& operator=(const Team&) = delete;
-
-  // After the last run the helpers end at once, rather than being woken to
-  // end. The first exception a task throws comes out here, once all have
-  // stopped.
-  void Run(size_t count, const std::function<void(size_t)>& task, bool last) {
-    {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      task_ = &task;
-      count_ = count;
-      last_ = last;
-      next_.store(0, std::memory_order_relaxed);
-      working_ = threads_.size();
-      round_.store(round_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
-    }
-    wake_.notify_all();
-    Work();
-    std::unique_lock<std::mutex> lock(mutex_);
-    done_.wait(lock, [this] { return working_ == 0; });
-    task_ = nullptr;
-    if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
-  }
-
- private:
-  void Serve() {
-    size_t seen = 0;
-    for (;;) {
-      // The next run follows soon (after the darkness is found): wait for
-      // it awake for a while, since a sleeping thread is slow to wake.
-      const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(300);
-      for (unsigned k = 1; round_.load(std::memory_order_acquire) == seen && !stop_; ++k) {
-        if (k % 64 == 0 && std::chrono::steady_clock::now() > until) break;
-      }
-      bool last;
-      {
-        std::unique_lock<std::mutex> lock(mutex_);
-        wake_.wait(lock, [&] { return stop_ || round_.load(std::memory_order_relaxed) != seen; });
-        if (round_.load(std::memory_order_relaxed) == seen) return;  // stopped
-        seen = round_.load(std::memory_order_relaxed);
-        last = last_;
-      }
-      Work();
-      const std::lock_guard<std::mutex> lock(mutex_);
-      if (--working_ == 0) done_.notify_one();
-      if (last) return;
-    }
-  }
-  void Work() {
-    for (size_t i; (i = next_.fetch_add(1, std::memory_order_relaxed)) < count_;) {
-      try {
-        (*task_)(i);
-      } catch (...) {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        if (!failure_) failure_ = std::current_exception();
-      }
-    }
-  }
-
-  std::mutex mutex_;
-  std::condition_variable wake_, done_;
-  const std::function<void(size_t)>* task_ = nullptr;
-  size_t count_ = 0, working_ = 0;
-  std::atomic<size_t> round_{0}, next_{0};
-  bool last_ = false;
-  std::atomic<bool> stop_{false};
-  std::exception_ptr failure_;
-  std::vector<std::thread> threads_;
-};
 
 struct Sample {
   UtcSeconds t;
@@ -288,7 +184,7 @@ struct Night::Impl {
   double refraction_from_deg = 0, phi_rad = 0;
   std::vector<double> refraction_deg;
   static constexpr double kRefractionStep = 0.01;
-  void TabulateRefraction(Team& team, const std::vector<std::function<void()>>& beside);
+  void TabulateRefraction(const std::vector<std::function<void()>>& beside);
   NightFacts facts;
   bool valid = false;
   std::vector<Frame> frames;
@@ -369,7 +265,7 @@ struct Night::Impl {
     return VectorAltitude(v, t) + kHorizonRefraction + semidiameter;
   }
 
-  bool Prepare(const Span& span, Team& team);
+  bool Prepare(const Span& span);
   void FindDarkness(double limit_rad);
   void FindMoonEvents();
   double Illumination(UtcSeconds t) const;
@@ -380,7 +276,7 @@ struct Night::Impl {
   bool HorizonRange(double from_deg, double to_deg, double& low, double& high) const;
 };
 
-bool Night::Impl::Prepare(const Span& span, Team& team) {
+bool Night::Impl::Prepare(const Span& span) {
   const double length = span.end - span.begin;
   if (!std::isfinite(site.latitude_deg) || !std::isfinite(site.longitude_deg) ||
       !std::isfinite(site.height_m) || std::abs(site.latitude_deg) > 90 ||
@@ -413,9 +309,10 @@ bool Night::Impl::Prepare(const Span& span, Team& team) {
     eraTaitt(tai1, tai2, &s.tt1, &s.tt2);
     if (eraUtcut1(u1, u2, 0, &s.ut11, &s.ut12) < 0) return false;
   }
-  // The two costly series, nutation and the Earth's ephemeris, are tasks
-  // of their own, so that the threads share them out evenly.
-  team.Run(2 * steps.size(), [&steps](size_t task) {
+  // On the workers, the two costly series, nutation and the Earth's
+  // ephemeris, each a block of its own so that they share them out evenly.
+  // Each block writes only its own frame's slots.
+  ForEachBlock(2 * steps.size(), [&steps](size_t task) {
     Steps& s = steps[task % steps.size()];
     if (task < steps.size()) {
       eraPnm06a(s.tt1, s.tt2, s.npb);
@@ -425,7 +322,7 @@ bool Night::Impl::Prepare(const Span& span, Team& team) {
       eraEpv00(s.tt1, s.tt2, s.helio, s.bary);
       eraMoon98(s.tt1, s.tt2, s.moon);
     }
-  }, /*last=*/!horizon_matters);
+  });
   double refa, refb;
   eraRefco(pressure_hpa, 10, 0.5, 0.55, &refa, &refb);
   for (size_t i = 0; i < frames.size(); ++i) {
@@ -557,10 +454,9 @@ double Night::Impl::Clearance(double ri, double di, UtcSeconds t, double* altitu
   return el_deg + r - horizon.AltitudeDeg(az / kDeg);
 }
 
-// Block by block on a few threads, with the tasks `beside` (the rest of
-// the constructor's work that needs the darkness) among them.
-void Night::Impl::TabulateRefraction(Team& team,
-                                     const std::vector<std::function<void()>>& beside) {
+// Block by block on the workers (workers.h), with the tasks `beside` (the
+// rest of the constructor's work that needs the darkness) among them.
+void Night::Impl::TabulateRefraction(const std::vector<std::function<void()>>& beside) {
   const Frame& f = frames[mid_frame];
   // eraApco13 leaves astrom.phi unset; the sine and cosine are there.
   const double phi = phi_rad = std::atan2(f.astrom.sphi, f.astrom.cphi);
@@ -571,7 +467,7 @@ void Night::Impl::TabulateRefraction(Team& team,
   // What Altitude(ri, dec, f.t, ...) would observe with, taken once.
   const eraASTROM refracted = At(f.t, true), unrefracted = At(f.t, false);
   constexpr size_t kBlock = 64;
-  team.Run(beside.size() + (n + kBlock - 1) / kBlock, [&](size_t task) {
+  ForEachBlock(beside.size() + (n + kBlock - 1) / kBlock, [&](size_t task) {
     if (task < beside.size()) return beside[task]();
     const size_t block = task - beside.size();
     eraASTROM with = refracted, without = unrefracted;
@@ -585,7 +481,7 @@ void Night::Impl::TabulateRefraction(Team& team,
       eraAtioq(ri, dec, &without, &aob, &zob_without, &hob, &dob, &rob);
       refraction_deg[k] = ((ERFA_DPI / 2 - zob_with) - (ERFA_DPI / 2 - zob_without)) / kDeg;
     }
-  }, /*last=*/true);
+  });
 }
 
 // The horizon's lowest and highest altitude over the azimuths from from_deg
@@ -667,8 +563,7 @@ Night::Night(const Site& site, const Span& span, Twilight twilight, double min_a
   m.facts.span = span;
   m.facts.darkness = NightFacts::Darkness::kNone;
   m.facts.dusk = m.facts.dawn = std::isfinite(span.begin) ? span.begin : 0;
-  Team team;
-  m.valid = m.Prepare(span, team);
+  m.valid = m.Prepare(span);
   if (!m.valid) {
     m.frames.clear();
     return;
@@ -697,10 +592,9 @@ Night::Night(const Site& site, const Span& span, Twilight twilight, double min_a
     });
   }
   if (m.horizon_matters) {
-    m.TabulateRefraction(team, beside);
+    m.TabulateRefraction(beside);
   } else {
-    // Too little to share: waking the team costs more than it saves.
-    for (const auto& task : beside) task();
+    ForEachBlock(beside.size(), [&beside](size_t i) { beside[i](); });
     m.top_threshold_rad = m.threshold_rad;
   }
 }
