@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cmath>
 #include <ctime>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -17,6 +18,7 @@
 #include "catalog/caldwell.h"
 #include "planner/plan_list.h"
 #include "planner/planner.h"
+#include "planner/workers.h"
 #include "planner/zone.h"
 
 namespace {
@@ -314,6 +316,53 @@ TEST(Night, MovedNightKeepsItsAnswers) {
           Twilight::kAstronomical, 30);
   c = std::move(b);
   EXPECT_EQ(c.Facts().dusk, dusk);
+}
+
+// A night is prepared partly on the plan's workers; each block writes its
+// own slots, so the night is the same, to the last bit, as one prepared on
+// one thread (a call from within a block works alone). With and without a
+// horizon above the minimum, which adds the refraction table.
+TEST(Night, PreparedOnTheWorkersAsOnOneThread) {
+  const Horizon garden({{0, 12}, {60, 15}, {80, 38}, {120, 36}, {150, 22}, {200, 44},
+                        {230, 48}, {260, 25}, {300, 18}, {359, 12}});
+  for (const NightCase& c : kNights) {
+    for (const bool with_horizon : {false, true}) {
+      const Horizon horizon = with_horizon ? garden : Horizon();
+      const Night shared(c.site, c.span, c.twilight, c.min_altitude, horizon);
+      std::optional<Night> alone;
+      ForEachBlock(1, [&](size_t) {
+        alone.emplace(c.site, c.span, c.twilight, c.min_altitude, horizon);
+      });
+      const std::string what = std::string(c.what) + (with_horizon ? ", garden" : "");
+      const NightFacts &a = shared.Facts(), &b = alone->Facts();
+      EXPECT_EQ(a.darkness, b.darkness) << what;
+      EXPECT_EQ(a.dusk, b.dusk) << what;
+      EXPECT_EQ(a.dawn, b.dawn) << what;
+      EXPECT_EQ(a.sunset, b.sunset) << what;
+      EXPECT_EQ(a.sunrise, b.sunrise) << what;
+      EXPECT_EQ(a.moon_rise, b.moon_rise) << what;
+      EXPECT_EQ(a.moon_set, b.moon_set) << what;
+      EXPECT_EQ(a.moon_illumination_percent, b.moon_illumination_percent) << what;
+      EXPECT_EQ(a.moon_age_days, b.moon_age_days) << what;
+      for (const Target& t : kTargets) {
+        const Visibility x = shared.Plan(t), y = alone->Plan(t);
+        EXPECT_EQ(x.hours_above, y.hours_above) << what << ", " << t.ra_deg;
+        EXPECT_EQ(x.start, y.start) << what << ", " << t.ra_deg;
+        EXPECT_EQ(x.end, y.end) << what << ", " << t.ra_deg;
+        EXPECT_EQ(x.transit_altitude_deg, y.transit_altitude_deg) << what << ", " << t.ra_deg;
+        EXPECT_EQ(x.moon_closest_deg, y.moon_closest_deg) << what << ", " << t.ra_deg;
+        EXPECT_EQ(shared.NeverReachesMinimum(t.dec_deg), alone->NeverReachesMinimum(t.dec_deg))
+            << what << ", " << t.dec_deg;
+      }
+      for (double t = c.span.begin; t <= c.span.end; t += 3 * 3600 + 17) {
+        EXPECT_EQ(shared.SunAltitudeDeg(t), alone->SunAltitudeDeg(t)) << what << ", " << t;
+        EXPECT_EQ(shared.MoonAltitudeDeg(t), alone->MoonAltitudeDeg(t)) << what << ", " << t;
+        EXPECT_EQ(shared.ObservedAltitudeDeg(kTargets[2], t),
+                  alone->ObservedAltitudeDeg(kTargets[2], t))
+            << what << ", " << t;
+      }
+    }
+  }
 }
 
 // The planned list: Berlin's December night from the real catalogue.
