@@ -78,6 +78,23 @@ char* DecodeTo(const uint8_t* p, const uint8_t* stop, char* o) {
   return o;
 }
 
+// DecodeTo up to the next separator in one pass, for the reader that
+// spells thousands of rows: returns where the text stopped, `o` moved to the
+// end of its characters.
+inline const uint8_t* DecodeText(const Expansions& expansions, const uint8_t* p,
+                                 const uint8_t* end, char*& o) {
+  for (; p != end && *p >= t::kNameMark + t::kNameKinds; ++p) {
+    const uint8_t code = *p;
+    if (code == t::kEscape) {
+      *o++ = static_cast<char>(*++p);
+      continue;
+    }
+    std::memcpy(o, expansions.Slot(code), t::kLongestToken);
+    o += expansions.Length(code);
+  }
+  return p;
+}
+
 // Appends the characters that coded text [p, end) stands for, up to the
 // first separator; returns where it stopped.
 const uint8_t* Decode(const uint8_t* p, const uint8_t* end, std::string& out) {
@@ -317,7 +334,8 @@ constexpr TypeName kTypeNames[] = {
 
 }  // namespace
 
-void RecordReader::Read(uint32_t index, bool names) {
+void RecordReader::Read(uint32_t index, bool names, uint16_t fields) {
+  const Expansions& expansions = Expansions::Get();
   const uint8_t* p = t::kPool + t::kObjects[index];
   const uint8_t* const end = t::kPool + t::kObjects[index + 1];
   // Room for the longest spelling, grown only; never cleared, as every
@@ -328,28 +346,32 @@ void RecordReader::Read(uint32_t index, bool names) {
   field_.fill({});
   name_.fill({});
   for (int k = 0; k < kRecordFields && p != end; ++k) {
-    const uint8_t* const stop = TextEnd(p, end);
-    char* const from = o;
-    o = DecodeTo(p, stop, o);
-    field_[k] = std::string_view(from, static_cast<size_t>(o - from));
-    p = stop;
+    if (fields & (1u << k)) {
+      char* const from = o;
+      p = DecodeText(expansions, p, end, o);
+      field_[k] = std::string_view(from, static_cast<size_t>(o - from));
+    } else {
+      p = TextEnd(p, end);
+    }
     if (p != end && *p == t::kFieldEnd) ++p;
+    // Nothing wanted beyond this text.
+    if (!names && (fields >> (k + 1)) == 0) return;
   }
   if (!names) return;
   for (bool first = true; p != end; first = false) {
     const uint8_t kind = static_cast<uint8_t>(*p - t::kNameMark);
-    const uint8_t* const stop = TextEnd(p + 1, end);
     const bool messier = kind == t::kMessier && name_[1].empty();
     const bool common = kind == t::kCommonName && name_[2].empty();
     if (first || messier || common) {
       char* const from = o;
-      o = DecodeTo(p + 1, stop, o);
+      p = DecodeText(expansions, p + 1, end, o);
       const std::string_view text(from, static_cast<size_t>(o - from));
       if (first) name_[0] = text;
       if (messier) name_[1] = text;
       if (common) name_[2] = text;
+    } else {
+      p = TextEnd(p + 1, end);
     }
-    p = stop;
   }
 }
 
