@@ -357,22 +357,28 @@ void RecordReader::Read(uint32_t index, bool names, uint16_t fields) {
     // Nothing wanted beyond this text.
     if (!names && (fields >> (k + 1)) == 0) return;
   }
-  if (!names) return;
-  for (bool first = true; p != end; first = false) {
-    const uint8_t kind = static_cast<uint8_t>(*p - t::kNameMark);
-    const bool messier = kind == t::kMessier && name_[1].empty();
-    const bool common = kind == t::kCommonName && name_[2].empty();
-    if (first || messier || common) {
-      char* const from = o;
-      p = DecodeText(expansions, p + 1, end, o);
-      const std::string_view text(from, static_cast<size_t>(o - from));
-      if (first) name_[0] = text;
-      if (messier) name_[1] = text;
-      if (common) name_[2] = text;
-    } else {
-      p = TextEnd(p + 1, end);
+  if (!names || p == end) return;
+  // The first name; then the first Messier and common names, found by their
+  // marks: no text holds a byte below kNameMark + kNameKinds, so these are
+  // where TextEnd would stop, without passing over every name between.
+  const uint8_t first_kind = static_cast<uint8_t>(*p - t::kNameMark);
+  char* const from = o;
+  const uint8_t* const rest = DecodeText(expansions, p + 1, end, o);
+  name_[0] = std::string_view(from, static_cast<size_t>(o - from));
+  if (first_kind == t::kMessier) name_[1] = name_[0];
+  if (first_kind == t::kCommonName) name_[2] = name_[0];
+  const auto first_of = [&](uint8_t kind) {
+    for (const uint8_t* q = rest; q != end;) {
+      const void* at = std::memchr(q, t::kNameMark + kind, static_cast<size_t>(end - q));
+      if (!at) break;
+      char* const text = o;
+      q = DecodeText(expansions, static_cast<const uint8_t*>(at) + 1, end, o);
+      if (o != text) return std::string_view(text, static_cast<size_t>(o - text));
     }
-  }
+    return std::string_view();
+  };
+  if (name_[1].empty()) name_[1] = first_of(t::kMessier);
+  if (name_[2].empty()) name_[2] = first_of(t::kCommonName);
 }
 
 std::string_view RecordReader::TypeDescription() const {

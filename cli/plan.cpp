@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <ctime>
 #include <vector>
 
@@ -294,45 +295,101 @@ constexpr std::array<FitColumn, kPlanColumns> kPlanFit = {{{0, 0, 0, 0},
                                                            {0, 0, 0, 0},   // Score
                                                            {0, 1, 0, 0}}};  // Fit
 
-using planner::AppendFixed;
+// A short text's characters at `at`; returns the end. Cells are mostly a
+// few characters, which the library's memcpy costs more to call for than
+// to copy; the copies of 4 and 8 bytes may overlap, never pass the end.
+[[gnu::always_inline]] inline char* Put(char* at, std::string_view text) {
+  const char* from = text.data();
+  const size_t n = text.size();
+  if (n > 16) {
+    std::memcpy(at, from, n);
+  } else if (n >= 8) {
+    uint64_t head, tail;
+    std::memcpy(&head, from, 8);
+    std::memcpy(&tail, from + n - 8, 8);
+    std::memcpy(at, &head, 8);
+    std::memcpy(at + n - 8, &tail, 8);
+  } else if (n >= 4) {
+    uint32_t head, tail;
+    std::memcpy(&head, from, 4);
+    std::memcpy(&tail, from + n - 4, 4);
+    std::memcpy(at, &head, 4);
+    std::memcpy(at + n - 4, &tail, 4);
+  } else {
+    for (size_t i = 0; i < n; ++i) at[i] = from[i];
+  }
+  return at + n;
+}
 
 // The table's cells in one text, each cell's length in a byte (a longer
 // one as bytes of 255 then the rest), and each column's widest cell:
 // small, so that little fresh memory is touched for thousands of rows.
+// Cells are written in place, into room asked for a row at a time.
 class PlanCells {
  public:
-  explicit PlanCells(size_t rows) {
-    text_.reserve(rows * 80);
-    lengths_.reserve((rows + 1) * kPlanColumns);
+  explicit PlanCells(size_t rows)
+      : capacity_(rows * 80 + 1024),
+        text_(new char[capacity_]),
+        length_capacity_((rows + 1) * kPlanColumns),
+        lengths_(new uint8_t[length_capacity_]) {}
+  // Room for n more characters from the end of the last cell.
+  char* Room(size_t n) {
+    if (capacity_ - end_ < n) {
+      capacity_ = std::max(2 * capacity_, end_ + n);
+      std::unique_ptr<char[]> more(new char[capacity_]);
+      std::memcpy(more.get(), text_.get(), end_);
+      text_ = std::move(more);
+    }
+    return text_.get() + end_;
   }
-  std::string& Text() { return text_; }
-  void EndCell() {
-    size_t length = text_.size() - cell_start_;
-    cell_start_ = text_.size();
-    width_[column_] = std::max(width_[column_], length);
-    column_ = (column_ + 1) % kPlanColumns;
-    ++count_;
-    for (; length >= 255; length -= 255) lengths_.push_back(255);
-    lengths_.push_back(static_cast<uint8_t>(length));
+  // The cell of `column` ends at `at`, in the room last asked for.
+  [[gnu::always_inline]] void EndCell(size_t column, const char* at) {
+    const auto end = static_cast<size_t>(at - text_.get());
+    size_t length = end - end_;
+    end_ = end;
+    if (length > width_[column]) width_[column] = length;
+    for (; length >= 255; length -= 255) Length(255);
+    Length(static_cast<uint8_t>(length));
   }
-  size_t Count() const { return count_; }
   size_t Width(size_t column) const { return width_[column]; }
   // The next cell, from the first on.
-  std::string_view Next() {
-    size_t length = 0;
-    while (lengths_[next_length_] == 255) length += lengths_[next_length_++];
-    length += lengths_[next_length_++];
-    const std::string_view cell(text_.data() + read_at_, length);
+  [[gnu::always_inline]] std::string_view Next() {
+    size_t length = lengths_[next_length_++];
+    if (length == 255) {
+      while (lengths_[next_length_] == 255) length += lengths_[next_length_++];
+      length += lengths_[next_length_++];
+    }
+    const std::string_view cell(text_.get() + read_at_, length);
     read_at_ += length;
     return cell;
   }
+  bool AtEnd() const { return next_length_ == length_count_; }
 
  private:
-  std::string text_;
-  std::vector<uint8_t> lengths_;
+  [[gnu::always_inline]] void Length(uint8_t length) {
+    if (length_count_ == length_capacity_) Grow();
+    lengths_[length_count_++] = length;
+  }
+  void Grow() {
+    length_capacity_ *= 2;
+    std::unique_ptr<uint8_t[]> more(new uint8_t[length_capacity_]);
+    std::memcpy(more.get(), lengths_.get(), length_count_);
+    lengths_ = std::move(more);
+  }
+  size_t capacity_;
+  std::unique_ptr<char[]> text_;
+  size_t end_ = 0;
+  size_t length_capacity_, length_count_ = 0;
+  std::unique_ptr<uint8_t[]> lengths_;
   std::array<size_t, kPlanColumns> width_{};
-  size_t cell_start_ = 0, column_ = 0, count_ = 0, read_at_ = 0, next_length_ = 0;
+  size_t read_at_ = 0, next_length_ = 0;
 };
+
+// floor(x) for |x| < 2^52, without a call to the library.
+double Floor(double x) {
+  const double whole = static_cast<double>(static_cast<int64_t>(x));
+  return whole > x ? whole - 1 : whole;
+}
 
 // Zone::HoursMinutes, kept for each minute it was asked for: a plan's
 // thousands of times fall on the few hundred minutes around one night, and
@@ -340,13 +397,12 @@ class PlanCells {
 class MinuteTexts {
  public:
   explicit MinuteTexts(const planner::Zone& z) : zone_(z) {}
-  std::string_view At(planner::UtcSeconds t) {
-    const double minute = std::floor(t / 60 + 0.5);
+  // The text at `at`, which has room for 5 characters; returns the end.
+  char* Put(char* at, planner::UtcSeconds t) {
+    const double scaled = t / 60 + 0.5;
+    if (!(std::fabs(scaled) < 1e15)) return Spare(at, t);
+    const double minute = Floor(scaled);
     if (!(minute - first_ >= 0 && minute - first_ < kMinutes)) {
-      if (!std::isfinite(minute)) {
-        spare_ = zone_.HoursMinutes(t);
-        return spare_;
-      }
       first_ = minute - kMinutes / 2;  // a new night, or far from the last
       known_.fill(false);
     }
@@ -356,88 +412,143 @@ class MinuteTexts {
       std::copy_n(text.data(), 5, texts_[i].data());
       known_[i] = true;
     }
-    return std::string_view(texts_[i].data(), 5);
+    std::memcpy(at, texts_[i].data(), 5);
+    return at + 5;
   }
 
  private:
+  char* Spare(char* at, planner::UtcSeconds t) const {
+    const std::string text = zone_.HoursMinutes(t);
+    std::memcpy(at, text.data(), std::min<size_t>(text.size(), 5));
+    return at + std::min<size_t>(text.size(), 5);
+  }
   static constexpr size_t kMinutes = 4096;
   const planner::Zone& zone_;
   double first_ = -1e300;
   std::array<bool, kMinutes> known_{};
   std::array<std::array<char, 5>, kMinutes> texts_{};
-  std::string spare_;
 };
 
-void AppendPlanCells(PlanCells& cells, const planner::PlannedObject& p, MinuteTexts& minutes,
-                     catalog::RecordReader& r) {
-  const planner::Visibility& v = p.visibility;
-  r.Read(p.object.Index(), true);
-  std::string& to = cells.Text();
-  const auto end_cell = [&] { cells.EndCell(); };
-  const auto time = [&](std::optional<planner::UtcSeconds> t) {
-    if (t) {
-      to += minutes.At(*t);
-    } else {
-      to += '-';
+// The words for a short code (a type, a constellation), kept by the code:
+// thousands of rows share a few dozen codes.
+class CodeWords {
+ public:
+  template <typename Words>
+  std::string_view For(std::string_view code, Words words) {
+    if (code.size() > 7) return words();
+    uint64_t key = code.size();
+    for (size_t i = 0; i < code.size(); ++i)
+      key |= uint64_t{static_cast<unsigned char>(code[i])} << (8 * (i + 1));
+    Slot& slot = slots_[(key * 0x9E3779B97F4A7C15u) >> 58];
+    if (slot.key != key) {
+      const std::string_view w = words();
+      if (w.size() > sizeof slot.words) return w;
+      slot.key = key;
+      slot.length = static_cast<uint8_t>(w.size());
+      std::memcpy(slot.words, w.data(), w.size());
     }
-    end_cell();
+    return {slot.words, slot.length};
+  }
+
+ private:
+  struct Slot {
+    uint64_t key = ~uint64_t{0};  // none: a code's length, in the low byte, is at most 7
+    uint8_t length = 0;
+    char words[31];
   };
-  to += r.Designation();
-  end_cell();
-  to += r.MessierName().empty() ? r.CommonName() : r.MessierName();
-  end_cell();
-  to += r.TypeDescription();
-  end_cell();
-  to += catalog::ConstellationName(r.Constellation());
-  end_cell();
+  std::array<Slot, 64> slots_{};
+};
+
+// What the table's cells are made from besides the row.
+struct CellMaking {
+  explicit CellMaking(const planner::Zone& z) : minutes(z) {}
+  catalog::RecordReader reader;
+  MinuteTexts minutes;
+  CodeWords types, constellations;
+};
+
+void AppendPlanCells(PlanCells& cells, const planner::PlannedObject& p, CellMaking& m) {
+  using R = catalog::RecordReader;
+  const planner::Visibility& v = p.visibility;
+  R& r = m.reader;
+  r.Read(p.object.Index(), true,
+         R::kTypeField | R::kConstellationField | R::kMajorAxisField | R::kMinorAxisField |
+             R::kBMagnitudeField | R::kVMagnitudeField);
+  const std::string_view name = r.MessierName().empty() ? r.CommonName() : r.MessierName();
+  const std::string_view type = m.types.For(r.Type(), [&] { return r.TypeDescription(); });
+  const std::string_view constellation = m.constellations.For(
+      r.Constellation(), [&] { return catalog::ConstellationName(r.Constellation()); });
+  const std::string fit = planner::FitText(p.fit);
+  const size_t texts = r.Designation().size() + name.size() + type.size() +
+                       constellation.size() + r.VMagnitude().size() + r.BMagnitude().size() +
+                       2 + r.MajorAxis().size() + 1 + r.MinorAxis().size() + fit.size();
+  char* o = cells.Room(texts + 4 * 5 + 4 * planner::kFixedRoom + 16);
+  const auto time = [&](std::optional<planner::UtcSeconds> t) {
+    if (t) return m.minutes.Put(o, *t);
+    *o = '-';
+    return o + 1;
+  };
+  o = Put(o, r.Designation());
+  cells.EndCell(0, o);
+  o = Put(o, name);
+  cells.EndCell(1, o);
+  o = Put(o, type);
+  cells.EndCell(2, o);
+  o = Put(o, constellation);
+  cells.EndCell(3, o);
   if (!r.VMagnitude().empty()) {
-    to += r.VMagnitude();
+    o = Put(o, r.VMagnitude());
   } else if (!r.BMagnitude().empty()) {
-    to += r.BMagnitude();
-    to += " B";
+    o = Put(o, r.BMagnitude());
+    o = Put(o, " B");
   }
-  end_cell();
-  to += r.MajorAxis();
+  cells.EndCell(4, o);
+  o = Put(o, r.MajorAxis());
   if (!r.MajorAxis().empty() && !r.MinorAxis().empty()) {
-    to += 'x';
-    to += r.MinorAxis();
+    *o++ = 'x';
+    o = Put(o, r.MinorAxis());
   }
-  end_cell();
-  time(v.start);
-  time(v.end);
-  AppendFixed(to, v.hours_above, 2);
-  end_cell();
-  time(v.transit);
-  AppendFixed(to, v.transit_altitude_deg, 1);
-  end_cell();
-  time(v.best);
-  AppendFixed(to, v.best_altitude_deg, 1);
-  end_cell();
-  AppendFixed(to, v.moon_distance_deg, 1);
-  end_cell();
-  to += std::to_string(p.score);
-  end_cell();
-  to += planner::FitText(p.fit);
-  end_cell();
+  cells.EndCell(5, o);
+  o = time(v.start);
+  cells.EndCell(6, o);
+  o = time(v.end);
+  cells.EndCell(7, o);
+  o = planner::PutFixed(o, v.hours_above, 2);
+  cells.EndCell(8, o);
+  o = time(v.transit);
+  cells.EndCell(9, o);
+  o = planner::PutFixed(o, v.transit_altitude_deg, 1);
+  cells.EndCell(10, o);
+  o = time(v.best);
+  cells.EndCell(11, o);
+  o = planner::PutFixed(o, v.best_altitude_deg, 1);
+  cells.EndCell(12, o);
+  o = planner::PutFixed(o, v.moon_distance_deg, 1);
+  cells.EndCell(13, o);
+  o = std::to_chars(o, o + 16, p.score).ptr;  // as std::to_string
+  cells.EndCell(14, o);
+  o = Put(o, fit);
+  cells.EndCell(15, o);
 }
 
 void WritePlanTable(const std::vector<planner::PlannedObject>& rows, const planner::Zone& z,
                     size_t available, FILE* out) {
   PlanCells cells(rows.size());
-  for (std::string_view h : kPlanHeader) {
-    cells.Text() += h;
-    cells.EndCell();
-  }
-  catalog::RecordReader reader;
-  MinuteTexts minutes(z);
-  for (const auto& p : rows) AppendPlanCells(cells, p, minutes, reader);
+  for (size_t c = 0; c < kPlanColumns; ++c)
+    cells.EndCell(c, Put(cells.Room(kPlanHeader[c].size()), kPlanHeader[c]));
+  CellMaking making(z);
+  for (const auto& p : rows) AppendPlanCells(cells, p, making);
 
   std::vector<FitColumn> columns(kPlanFit.begin(), kPlanFit.end());
   for (size_t c = 0; c < kPlanColumns; ++c) columns[c].width = cells.Width(c);
   const TableFit fit = FitTable(columns, available);
   std::string cut;
   std::array<size_t, kPlanColumns> width{};
-  for (size_t c = 0; c < kPlanColumns; ++c) width[c] = fit.width[c];
+  std::array<bool, kPlanColumns> keep{};
+  for (size_t c = 0; c < kPlanColumns; ++c) {
+    width[c] = fit.width[c];
+    keep[c] = fit.keep[c];
+  }
   size_t line_length = 1;
   for (size_t w : width) line_length += w + 2;
   // Lines are laid out in a blank block of modest size and written a block
@@ -446,21 +557,22 @@ void WritePlanTable(const std::vector<planner::PlannedObject>& rows, const plann
   const size_t block = std::max<size_t>(size_t{1} << 16, 2 * line_length);
   std::string page(block, ' ');
   char* o = page.data();
-  for (size_t i = 0; i < cells.Count(); ++i) {
-    const size_t c = i % kPlanColumns;
-    std::string_view text = cells.Next();
-    if (fit.keep[c]) {
+  while (!cells.AtEnd()) {
+    char* last = o;  // after the last character written; blanks from there on
+    for (size_t c = 0; c < kPlanColumns; ++c) {
+      std::string_view text = cells.Next();
+      if (!keep[c]) continue;
       if (text.size() > width[c]) text = CutCell(text, width[c], cut);
       const size_t pad = width[c] - text.size();
       if (kPlanRight[c]) o += pad;  // the block is blank where nothing is written
-      std::memcpy(o, text.data(), text.size());
-      o += text.size() + (kPlanRight[c] ? 0 : pad) + kColumnGap;
+      if (!text.empty()) last = o = Put(o, text);
+      o += (kPlanRight[c] ? 0 : pad) + kColumnGap;
     }
-    if (c + 1 < kPlanColumns) continue;
     // A line ends at its last character, whichever column holds it.
+    o = last;
     while (o > page.data() && o[-1] == ' ') --o;
     *o++ = '\n';
-    if (static_cast<size_t>(page.data() + block - o) < line_length || i + 1 == cells.Count()) {
+    if (static_cast<size_t>(page.data() + block - o) < line_length || cells.AtEnd()) {
       std::fwrite(page.data(), 1, static_cast<size_t>(o - page.data()), out);
       std::fill(page.data(), o, ' ');
       o = page.data();

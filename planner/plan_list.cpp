@@ -392,7 +392,7 @@ constexpr char kTwoDigits[] =
     "8081828384858687888990919293949596979899";
 
 // v's decimal digits at `at`; returns the end.
-char* PutDigits(char* at, uint64_t v) {
+inline char* PutDigits(char* at, uint64_t v) {
   if (v < 10) {
     *at = static_cast<char>('0' + v);
     return at + 1;
@@ -432,7 +432,10 @@ char* PutInt(char* at, long long v) {
 
 }  // namespace
 
-size_t QuickFixed(double v, int decimals, char* out) {
+namespace {
+
+// QuickFixed, for PutFixed to have in place.
+[[gnu::always_inline]] inline size_t Quick(double v, int decimals, char* out) {
   static constexpr double kScale[] = {1, 10, 100, 1000};
   static constexpr uint32_t kPower[] = {1, 10, 100, 1000};
   if (decimals < 0 || decimals > 3) return 0;
@@ -469,6 +472,10 @@ size_t QuickFixed(double v, int decimals, char* out) {
   return static_cast<size_t>(o - out);
 }
 
+}  // namespace
+
+size_t QuickFixed(double v, int decimals, char* out) { return Quick(v, decimals, out); }
+
 std::string Fixed(double v, int decimals) {
   char text[48];
   const auto end = std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, decimals);
@@ -479,7 +486,7 @@ std::string Fixed(double v, int decimals) {
 }
 
 char* PutFixed(char* at, double v, int decimals) {
-  if (const size_t n = QuickFixed(v, decimals, at)) return at + n;
+  if (const size_t n = Quick(v, decimals, at)) return at + n;
   const std::string text = Fixed(v, decimals);
   std::memcpy(at, text.data(), text.size());
   return at + text.size();
