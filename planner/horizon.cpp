@@ -33,6 +33,15 @@ Horizon::Horizon(std::vector<HorizonPoint> points) {
     else kept.push_back(p);
   }
   points_ = std::move(kept);
+  // Where the search for each whole degree starts: the first point past it.
+  // A profile has up to thousands of points, and the planner asks for tens
+  // of thousands of azimuths a plan.
+  first_past_.resize(360);
+  for (size_t d = 0; d < 360; ++d)
+    first_past_[d] = static_cast<uint32_t>(
+        std::upper_bound(points_.begin(), points_.end(), static_cast<double>(d),
+                         [](double a, const HorizonPoint& p) { return a < p.azimuth_deg; }) -
+        points_.begin());
 }
 
 double Horizon::AltitudeDeg(double azimuth_deg) const {
@@ -40,8 +49,9 @@ double Horizon::AltitudeDeg(double azimuth_deg) const {
   if (points_.size() == 1) return points_.front().altitude_deg;
   if (!std::isfinite(azimuth_deg)) return NAN;
   const double az = Wrapped(azimuth_deg);
-  auto hi = std::upper_bound(points_.begin(), points_.end(), az,
-                             [](double a, const HorizonPoint& p) { return a < p.azimuth_deg; });
+  // The first point past az, from the first one past its whole degree.
+  auto hi = points_.begin() + first_past_[static_cast<size_t>(az)];
+  while (hi != points_.end() && !(az < hi->azimuth_deg)) ++hi;
   // Between the last point and the first one the segment wraps through 360.
   const HorizonPoint& b = hi == points_.end() ? points_.front() : *hi;
   const HorizonPoint& a = hi == points_.begin() ? points_.back() : *(hi - 1);

@@ -3,6 +3,7 @@
 // describe one are read elsewhere into the points here.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 namespace nocturo::planner {
@@ -26,6 +27,7 @@ class Horizon {
 
  private:
   std::vector<HorizonPoint> points_;
+  std::vector<uint32_t> first_past_;  // by whole degree of azimuth
 };
 
 }  // namespace nocturo::planner

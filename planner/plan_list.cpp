@@ -1,6 +1,7 @@
 #include "planner/plan_list.h"
 
 #include "catalog/caldwell.h"
+#include "planner/workers.h"
 
 #include <algorithm>
 #include <array>
@@ -56,63 +57,6 @@ bool SameLetters(std::string_view a, std::string_view b) {
          });
 }
 
-// What an order reads besides the visibility: magnitudes from the
-// catalogue's numbers; for their own orders only, sizes (the major axis,
-// NaN for none) and names (where each starts in one text, and its length),
-// read beforehand by catalogue index.
-struct OrderData {
-  SortBy sort;
-  const std::vector<double>& sizes;
-  const std::string& name_text;
-  const std::vector<std::pair<uint32_t, uint32_t>>& names;
-
-  std::string_view Name(const Object& o) const {
-    const auto [at, length] = names[o.Index()];
-    return std::string_view(name_text).substr(at, length);
-  }
-};
-
-double MagnitudeOf(const Object& o) { return catalog::Sky(o.Index()).magnitude; }
-
-// Brightest first, objects without a magnitude last; equal ones neither.
-int Brightness(const Object& a, const Object& b) {
-  const double ma = MagnitudeOf(a), mb = MagnitudeOf(b);
-  if (std::isnan(ma) != std::isnan(mb)) return std::isnan(mb) ? -1 : 1;
-  return ma < mb ? -1 : mb < ma ? 1 : 0;
-}
-
-bool Before(const PlannedObject& a, const PlannedObject& b, const OrderData& d) {
-  const Visibility &va = a.visibility, &vb = b.visibility;
-  switch (d.sort) {
-    case SortBy::kBest:
-      if (a.score != b.score) return a.score > b.score;
-      break;
-    case SortBy::kHours: break;
-    case SortBy::kStart:
-      if (va.start.has_value() != vb.start.has_value()) return va.start.has_value();
-      if (va.start && *va.start != *vb.start) return *va.start < *vb.start;
-      break;
-    case SortBy::kTransit:
-      if (va.transit != vb.transit) return va.transit < vb.transit;
-      break;
-    case SortBy::kMagnitude:
-      if (const int c = Brightness(a.object, b.object)) return c < 0;
-      break;
-    case SortBy::kSize: {
-      const double sa = d.sizes[a.object.Index()], sb = d.sizes[b.object.Index()];
-      if (std::isnan(sa) != std::isnan(sb)) return std::isnan(sb);
-      if (sa != sb && !std::isnan(sa)) return sa > sb;
-      break;
-    }
-    case SortBy::kName:
-      if (d.Name(a.object) != d.Name(b.object)) return d.Name(a.object) < d.Name(b.object);
-      break;
-  }
-  if (va.hours_above != vb.hours_above) return va.hours_above > vb.hours_above;
-  if (const int c = Brightness(a.object, b.object)) return c < 0;
-  return a.object.Index() < b.object.Index();
-}
-
 std::string Cell(std::string_view s) {
   if (s.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(s);
   std::string q = "\"";
@@ -161,23 +105,32 @@ std::array<double, 3> UnitVector(double ra_deg, double dec_deg) {
 }
 
 const std::vector<Whole>& Wholes() {
+  // Every record is read for its type and size: on the plan's workers, a
+  // block of the catalogue each, joined in order before sorting.
   static const std::vector<Whole> wholes = [] {
     constexpr double kRad = 3.14159265358979323846 / 180;
-    std::vector<Whole> w;
-    catalog::RecordReader r;
+    constexpr uint32_t kBlock = 256;
+    const uint32_t count = catalog::ObjectCount();
+    std::vector<std::vector<Whole>> blocks((count + kBlock - 1) / kBlock);
     const std::vector<std::string>& types = DefaultTypeCodes();
-    for (uint32_t i = 0; i < catalog::ObjectCount(); ++i) {
-      const catalog::SkyNumbers sky = catalog::Sky(i);
-      if (!sky.plannable) continue;
-      r.Read(i);
-      const double major = Number(r.MajorAxis());
-      if (!(major >= 8 && major <= kLargestWholeArcmin) ||
-          std::find(types.begin(), types.end(), r.Type()) == types.end())
-        continue;
-      const double dec = Sexagesimal(sky.dec, sky.dec_negative, 1);
-      w.push_back({dec, UnitVector(Sexagesimal(sky.ra, false, 15), dec),
-                   std::cos(major / 120 * kRad), major, i});
-    }
+    ForEachBlock(blocks.size(), [&](size_t b) {
+      catalog::RecordReader r;
+      const uint32_t end = std::min<uint32_t>(count, static_cast<uint32_t>((b + 1) * kBlock));
+      for (uint32_t i = static_cast<uint32_t>(b * kBlock); i < end; ++i) {
+        const catalog::SkyNumbers sky = catalog::Sky(i);
+        if (!sky.plannable) continue;
+        r.Read(i);
+        const double major = Number(r.MajorAxis());
+        if (!(major >= 8 && major <= kLargestWholeArcmin) ||
+            std::find(types.begin(), types.end(), r.Type()) == types.end())
+          continue;
+        const double dec = Sexagesimal(sky.dec, sky.dec_negative, 1);
+        blocks[b].push_back({dec, UnitVector(Sexagesimal(sky.ra, false, 15), dec),
+                             std::cos(major / 120 * kRad), major, i});
+      }
+    });
+    std::vector<Whole> w;
+    for (const std::vector<Whole>& block : blocks) w.insert(w.end(), block.begin(), block.end());
     std::sort(w.begin(), w.end(), [](const Whole& a, const Whole& b) { return a.dec_deg < b.dec_deg; });
     return w;
   }();
@@ -301,16 +254,11 @@ PlannedObject PlanObject(const Night& night, catalog::Object object, const Ranki
 std::vector<PlannedObject> PlanCatalogue(const Night& night, const Filters& filters, SortBy sort,
                                          size_t limit, const Ranking& ranking) {
   if (night.Facts().darkness == NightFacts::Darkness::kNone) return {};
-  // The kept objects are gathered straight into the list that is returned:
-  // a second copy of thousands of them costs more in fresh memory than
-  // reading their magnitudes again while sorting.
-  std::vector<PlannedObject> kept;
-  kept.reserve(catalog::ObjectCount());
+  const uint32_t count = catalog::ObjectCount();
   std::vector<double> sizes;
-  if (sort == SortBy::kSize) sizes.assign(catalog::ObjectCount(), kNaN);
-  std::string name_text;
+  if (sort == SortBy::kSize) sizes.assign(count, kNaN);
   std::vector<std::pair<uint32_t, uint32_t>> names;
-  if (sort == SortBy::kName) names.resize(catalog::ObjectCount());
+  if (sort == SortBy::kName) names.resize(count);
   const std::vector<std::string>& types =
       filters.types.empty() ? DefaultTypeCodes() : filters.types;
   const bool wants = [&](std::string_view code) {
@@ -322,64 +270,159 @@ std::vector<PlannedObject> PlanCatalogue(const Night& night, const Filters& filt
   // Objects that never rise to the minimum have no time above, and only a
   // minimum of zero hours keeps those.
   const bool skip_low = !(filters.min_hours && *filters.min_hours <= 0);
-  catalog::RecordReader o;
-  for (uint32_t i = 0; i < catalog::ObjectCount(); ++i) {
-    const catalog::SkyNumbers sky = catalog::Sky(i);
-    Target position;
-    if (sky.plannable) {
-      position = {Sexagesimal(sky.ra, false, 15), Sexagesimal(sky.dec, sky.dec_negative, 1)};
-    } else {
-      // Rows the catalogue marks as nonexistent, only when asked for.
-      if (!wants || !Object(i).HasPosition() || Object(i).Type() != "NonEx") continue;
-      position = Position(Object(i));
-    }
-    if (skip_low && night.NeverReachesMinimum(position.dec_deg)) continue;
-    if (filters.brighter_than && !(sky.magnitude <= *filters.brighter_than)) continue;
-    o.Read(i, rank_all);
-    if (std::find(types.begin(), types.end(), o.Type()) == types.end()) continue;
-    if (!filters.constellations.empty()) {
-      const std::string_view constellation = o.Constellation();
-      if (std::none_of(filters.constellations.begin(), filters.constellations.end(),
-                       [&](const std::string& c) { return SameLetters(c, constellation); }))
-        continue;
-    }
-    const double size = Number(o.MajorAxis());
-    if (filters.larger_than_arcmin && !(size >= *filters.larger_than_arcmin)) continue;
-    if (filters.showpieces && !Showpiece(o, Object(i))) continue;
 
-    const Visibility v = night.Plan(position);
-    if (filters.min_hours ? !(v.hours_above >= *filters.min_hours) : !(v.hours_above > 0))
-      continue;
-    if (filters.min_moon_distance_deg && !(v.moon_closest_deg >= *filters.min_moon_distance_deg))
-      continue;
-    if (filters.moon_avoid &&
-        v.moon_closest_deg < MoonAvoidanceDeg(*filters.moon_avoid, night.Facts().moon_age_days))
-      continue;
-    if (!sizes.empty()) sizes[i] = size;
-    if (!names.empty()) {
-      names[i] = {static_cast<uint32_t>(name_text.size()), static_cast<uint32_t>(o.Name().size())};
-      name_text += o.Name();
-    }
-    kept.push_back({Object(i), v});
-    if (rank_all) Rank(kept.back(), night, o, ranking);
-  }
-  const OrderData order{sort, sizes, name_text, names};
-  const auto before = [&order](const PlannedObject& a, const PlannedObject& b) {
-    return Before(a, b, order);
+  // The catalogue in blocks of consecutive objects, each planned into its
+  // own slot (names into its own text, placed relative to it), so that
+  // joining the slots in order gives the list one thread would make.
+  struct Block {
+    std::vector<PlannedObject> kept;
+    std::string name_text;
   };
-  const size_t n = limit == 0 ? kept.size() : std::min(limit, kept.size());
-  if (n == kept.size()) {
-    std::sort(kept.begin(), kept.end(), before);
-  } else {
-    std::partial_sort(kept.begin(), kept.begin() + n, kept.end(), before);
-    kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(n), kept.end());
-    kept.shrink_to_fit();
-  }
-  if (!rank_all) {
-    for (PlannedObject& p : kept) {
-      o.Read(p.object.Index(), true);
-      Rank(p, night, o, ranking);
+  constexpr uint32_t kBlock = 64;  // small, so that the last blocks even out the threads
+  std::vector<Block> blocks((count + kBlock - 1) / kBlock);
+  const auto plan_block = [&](size_t b) {
+    Block& out = blocks[b];
+    catalog::RecordReader o;
+    const uint32_t end = std::min<uint32_t>(count, static_cast<uint32_t>((b + 1) * kBlock));
+    for (uint32_t i = static_cast<uint32_t>(b * kBlock); i < end; ++i) {
+      const catalog::SkyNumbers sky = catalog::Sky(i);
+      Target position;
+      if (sky.plannable) {
+        position = {Sexagesimal(sky.ra, false, 15), Sexagesimal(sky.dec, sky.dec_negative, 1)};
+      } else {
+        // Rows the catalogue marks as nonexistent, only when asked for.
+        if (!wants || !Object(i).HasPosition() || Object(i).Type() != "NonEx") continue;
+        position = Position(Object(i));
+      }
+      if (skip_low && night.NeverReachesMinimum(position.dec_deg)) continue;
+      if (filters.brighter_than && !(sky.magnitude <= *filters.brighter_than)) continue;
+      o.Read(i, rank_all);
+      if (std::find(types.begin(), types.end(), o.Type()) == types.end()) continue;
+      if (!filters.constellations.empty()) {
+        const std::string_view constellation = o.Constellation();
+        if (std::none_of(filters.constellations.begin(), filters.constellations.end(),
+                         [&](const std::string& c) { return SameLetters(c, constellation); }))
+          continue;
+      }
+      const double size = Number(o.MajorAxis());
+      if (filters.larger_than_arcmin && !(size >= *filters.larger_than_arcmin)) continue;
+      if (filters.showpieces && !Showpiece(o, Object(i))) continue;
+
+      const Visibility v = night.Plan(position);
+      if (filters.min_hours ? !(v.hours_above >= *filters.min_hours) : !(v.hours_above > 0))
+        continue;
+      if (filters.min_moon_distance_deg &&
+          !(v.moon_closest_deg >= *filters.min_moon_distance_deg))
+        continue;
+      if (filters.moon_avoid &&
+          v.moon_closest_deg < MoonAvoidanceDeg(*filters.moon_avoid, night.Facts().moon_age_days))
+        continue;
+      if (!sizes.empty()) sizes[i] = size;
+      if (!names.empty()) {
+        names[i] = {static_cast<uint32_t>(out.name_text.size()),
+                    static_cast<uint32_t>(o.Name().size())};
+        out.name_text += o.Name();
+      }
+      out.kept.push_back({Object(i), v, 0, {}});
+      if (rank_all) Rank(out.kept.back(), night, o, ranking);
     }
+  };
+  // Built before the workers start, so that none waits on another's.
+  if (rank_all) Wholes();
+  ForEachBlock(blocks.size(), plan_block);
+
+  // The rows are sorted where they lie, by reference (they are large to
+  // move), and copied once into the list returned; the order is total, so
+  // the result is the one a single thread would give.
+  std::string name_text;
+  std::vector<const PlannedObject*> at;
+  for (const Block& block : blocks) {
+    const uint32_t shift = static_cast<uint32_t>(name_text.size());
+    if (!names.empty())
+      for (const PlannedObject& p : block.kept) names[p.object.Index()].first += shift;
+    name_text += block.name_text;
+    for (const PlannedObject& p : block.kept) at.push_back(&p);
+  }
+  // The order's numbers, each row's in a small key compared in turn; what
+  // goes last as +infinity. Names are ranked among the rows first.
+  struct Key {
+    double first, minus_hours, magnitude;
+    uint32_t index;
+    const PlannedObject* row;
+  };
+  constexpr double kLast = std::numeric_limits<double>::infinity();
+  const auto last_if_nan = [](double v) { return std::isnan(v) ? kLast : v; };
+  std::vector<double> name_rank;
+  if (sort == SortBy::kName) {
+    const auto name = [&](const PlannedObject* p) {
+      const auto [where, length] = names[p->object.Index()];
+      return std::string_view(name_text).substr(where, length);
+    };
+    std::vector<uint32_t> by_name(at.size());
+    for (uint32_t k = 0; k < by_name.size(); ++k) by_name[k] = k;
+    std::sort(by_name.begin(), by_name.end(),
+              [&](uint32_t a, uint32_t b) { return name(at[a]) < name(at[b]); });
+    name_rank.resize(at.size());
+    for (size_t k = 0; k < by_name.size(); ++k)
+      name_rank[by_name[k]] = k > 0 && name(at[by_name[k]]) == name(at[by_name[k - 1]])
+                                  ? name_rank[by_name[k - 1]]
+                                  : static_cast<double>(k);
+  }
+  std::vector<Key> keys;
+  keys.reserve(at.size());
+  for (size_t k = 0; k < at.size(); ++k) {
+    const PlannedObject* p = at[k];
+    const uint32_t i = p->object.Index();
+    const Visibility& v = p->visibility;
+    const double magnitude = last_if_nan(catalog::Sky(i).magnitude);
+    double first = 0;
+    switch (sort) {
+      case SortBy::kBest: first = -p->score; break;
+      case SortBy::kHours: break;
+      case SortBy::kStart: first = v.start ? *v.start : kLast; break;
+      case SortBy::kTransit: first = v.transit; break;
+      case SortBy::kMagnitude: first = magnitude; break;
+      case SortBy::kSize: first = last_if_nan(-sizes[i]); break;
+      case SortBy::kName: first = name_rank[k]; break;
+    }
+    keys.push_back({first, -v.hours_above, magnitude, i, p});
+  }
+  // Ties: longest time above, then brightest, then catalogue order.
+  const auto before = [](const Key& a, const Key& b) {
+    if (a.first != b.first) return a.first < b.first;
+    if (a.minus_hours != b.minus_hours) return a.minus_hours < b.minus_hours;
+    if (a.magnitude != b.magnitude) return a.magnitude < b.magnitude;
+    return a.index < b.index;
+  };
+  const size_t n = limit == 0 ? keys.size() : std::min(limit, keys.size());
+  if (n == keys.size()) {
+    // A whole list in runs sorted on the workers, merged pairwise here.
+    constexpr size_t kRun = 1024;
+    const size_t runs = (keys.size() + kRun - 1) / kRun;
+    const auto run_begin = [&](size_t r) {
+      return keys.begin() + static_cast<std::ptrdiff_t>(std::min(keys.size(), r * kRun));
+    };
+    ForEachBlock(runs, [&](size_t r) { std::sort(run_begin(r), run_begin(r + 1), before); });
+    for (size_t width = 1; width < runs; width *= 2)
+      for (size_t r = 0; r + width < runs; r += 2 * width)
+        std::inplace_merge(run_begin(r), run_begin(r + width), run_begin(r + 2 * width), before);
+  } else {
+    std::partial_sort(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(n), keys.end(),
+                      before);
+  }
+  std::vector<PlannedObject> kept;
+  kept.reserve(n);
+  for (size_t k = 0; k < n; ++k) kept.push_back(*keys[k].row);
+  if (!rank_all) {
+    Wholes();
+    ForEachBlock((kept.size() + kBlock - 1) / kBlock, [&](size_t b) {
+      catalog::RecordReader r;
+      const size_t end = std::min(kept.size(), (b + 1) * kBlock);
+      for (size_t k = b * kBlock; k < end; ++k) {
+        r.Read(kept[k].object.Index(), true);
+        Rank(kept[k], night, r, ranking);
+      }
+    });
   }
   return kept;
 }

@@ -1,0 +1,128 @@
+#include "planner/workers.h"
+
+#include <sched.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <utility>
+#include <thread>
+#include <vector>
+
+namespace nocturo::planner {
+namespace {
+
+constexpr unsigned kMostExtra = 7;
+
+thread_local bool in_block = false;
+
+class Pool {
+ public:
+  explicit Pool(unsigned extra) : owner_(getpid()) {
+    // A thread the system refuses leaves its share to the others.
+    try {
+      for (unsigned k = 0; k < extra; ++k) threads_.emplace_back([this] { Serve(); });
+    } catch (const std::system_error&) {
+    }
+    for (std::thread& t : threads_) t.detach();
+  }
+
+  // A forked child has none of the threads.
+  bool Usable() const { return !threads_.empty() && getpid() == owner_; }
+
+  // False when another call holds the pool: the caller then works alone.
+  bool Run(size_t blocks, const std::function<void(size_t)>& work) {
+    std::unique_lock<std::mutex> running(run_, std::try_to_lock);
+    if (!running.owns_lock()) return false;
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      work_ = &work;
+      blocks_ = blocks;
+      next_.store(0, std::memory_order_relaxed);
+      finished_ = 0;
+      error_ = nullptr;
+      ++generation_;
+    }
+    wake_.notify_all();
+    Take();
+    // Every thread reports back, so none can still be reading this job
+    // when the next one is set.
+    std::unique_lock<std::mutex> lock(m_);
+    done_.wait(lock, [this] { return finished_ == threads_.size(); });
+    work_ = nullptr;
+    if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
+    return true;
+  }
+
+ private:
+  void Take() {
+    try {
+      for (size_t b; (b = next_.fetch_add(1, std::memory_order_relaxed)) < blocks_;) (*work_)(b);
+    } catch (...) {
+      std::lock_guard<std::mutex> lock(m_);
+      if (!error_) error_ = std::current_exception();
+      next_.store(blocks_, std::memory_order_relaxed);  // the rest is not worth doing
+    }
+  }
+
+  void Serve() {
+    in_block = true;
+    uint64_t seen = 0;
+    std::unique_lock<std::mutex> lock(m_);
+    for (;;) {
+      wake_.wait(lock, [&] { return generation_ != seen; });
+      seen = generation_;
+      lock.unlock();
+      Take();
+      lock.lock();
+      if (++finished_ == threads_.size()) done_.notify_one();
+    }
+  }
+
+  const pid_t owner_;
+  std::vector<std::thread> threads_;
+  std::mutex run_, m_;
+  std::condition_variable wake_, done_;
+  const std::function<void(size_t)>* work_ = nullptr;
+  size_t blocks_ = 0;
+  std::atomic<size_t> next_{0};
+  size_t finished_ = 0;
+  uint64_t generation_ = 0;
+  std::exception_ptr error_;
+};
+
+}  // namespace
+
+unsigned ExtraWorkers() {
+  static const unsigned extra = [] {
+    unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) cores = std::max(1, CPU_COUNT(&set));
+    return std::min(cores - 1, kMostExtra);
+  }();
+  return extra;
+}
+
+void ForEachBlock(size_t blocks, const std::function<void(size_t)>& work) {
+  if (blocks > 1 && ExtraWorkers() > 0 && !in_block) {
+    // Never destroyed: its threads wait for work until the process ends.
+    static Pool* const pool = new Pool(ExtraWorkers());
+    if (pool->Usable() && pool->Run(blocks, work)) return;
+  }
+  const bool outer = !in_block;
+  in_block = true;
+  try {
+    for (size_t b = 0; b < blocks; ++b) work(b);
+  } catch (...) {
+    if (outer) in_block = false;
+    throw;
+  }
+  if (outer) in_block = false;
+}
+
+}  // namespace nocturo::planner

@@ -1,0 +1,23 @@
+// A few threads over numbered blocks of work, for the catalogue-wide loops
+// of a plan. Each block writes only its own slot, so results do not depend
+// on which thread ran what, and a caller joins the slots in block order.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+namespace nocturo::planner {
+
+// The threads ForEachBlock may use besides the caller's: the cores this
+// process may run on (taskset, a container's share), less one, and at most
+// seven, past which a plan gains little on a shared machine.
+unsigned ExtraWorkers();
+
+// Calls work(b) once for every b in [0, blocks), on this thread and the
+// extra workers, and returns when all are done; an exception from a block
+// is thrown here. The workers are started on first use and kept, as
+// starting them costs about as much as a small loop. A call from within a
+// block, or while another thread's call runs, works alone.
+void ForEachBlock(size_t blocks, const std::function<void(size_t)>& work);
+
+}  // namespace nocturo::planner
