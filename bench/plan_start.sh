@@ -35,6 +35,15 @@ read -r plan find ratio < <("$build/bench/spawn_time" "$runs" "$url" --plan "${n
 printf 'with a frame, the horizon and Moon avoidance (%s objects): %s us, --find=M %s us, ratio %s (goal <= 2)\n' \
   "$((rows - 1))" "$plan" "$find" "$ratio"
 
+# The last again on two of the machine's cores, the least a machine here
+# has: the plan's worker threads then have one core besides the caller's.
+if command -v taskset >/dev/null && [ "$(nproc)" -gt 2 ]; then
+  read -r plan find ratio < <(taskset -c 0,1 "$build/bench/spawn_time" "$runs" "$url" --plan \
+    "${night[@]}" "${user[@]}" --limit=0 --vs "$url" --find=M)
+  printf 'the same on two cores (taskset -c 0,1): %s us, --find=M %s us, ratio %s\n' \
+    "$plan" "$find" "$ratio"
+fi
+
 # The last again in instructions, counted by callgrind where it is installed:
 # unlike the times above they do not move with the machine's load.
 if command -v valgrind >/dev/null; then

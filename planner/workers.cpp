@@ -7,12 +7,12 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <exception>
 #include <mutex>
 #include <system_error>
-#include <utility>
 #include <thread>
-#include <vector>
+#include <utility>
 
 namespace nocturo::planner {
 namespace {
@@ -21,19 +21,22 @@ constexpr unsigned kMostExtra = 7;
 
 thread_local bool in_block = false;
 
+// Workers that join a job when they are ready: a job never waits for a
+// thread still starting, so the pool can be started just before it is
+// needed, its threads starting one another while the caller works on.
 class Pool {
  public:
   explicit Pool(unsigned extra) : owner_(getpid()) {
+    if (extra == 0) return;
     // A thread the system refuses leaves its share to the others.
     try {
-      for (unsigned k = 0; k < extra; ++k) threads_.emplace_back([this] { Serve(); });
+      std::thread([this, extra] { Start(extra); }).detach();
     } catch (const std::system_error&) {
     }
-    for (std::thread& t : threads_) t.detach();
   }
 
   // A forked child has none of the threads.
-  bool Usable() const { return !threads_.empty() && getpid() == owner_; }
+  bool Usable() const { return getpid() == owner_; }
 
   // False when another call holds the pool: the caller then works alone.
   bool Run(size_t blocks, const std::function<void(size_t)>& work) {
@@ -44,22 +47,32 @@ class Pool {
       work_ = &work;
       blocks_ = blocks;
       next_.store(0, std::memory_order_relaxed);
-      finished_ = 0;
       error_ = nullptr;
       ++generation_;
     }
     wake_.notify_all();
     Take();
-    // Every thread reports back, so none can still be reading this job
-    // when the next one is set.
+    // The job closes when every block is taken and no worker is still on
+    // one; a worker that wakes after that finds nothing to join.
     std::unique_lock<std::mutex> lock(m_);
-    done_.wait(lock, [this] { return finished_ == threads_.size(); });
+    done_.wait(lock, [this] { return active_ == 0; });
     work_ = nullptr;
     if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
     return true;
   }
 
  private:
+  void Start(unsigned extra) {
+    for (unsigned k = 1; k < extra; ++k) {
+      try {
+        std::thread([this] { Serve(); }).detach();
+      } catch (const std::system_error&) {
+        break;
+      }
+    }
+    Serve();
+  }
+
   void Take() {
     try {
       for (size_t b; (b = next_.fetch_add(1, std::memory_order_relaxed)) < blocks_;) (*work_)(b);
@@ -72,29 +85,39 @@ class Pool {
 
   void Serve() {
     in_block = true;
+    // The thread's own heap, made now rather than in its first block.
+    std::free(std::malloc(64));
     uint64_t seen = 0;
     std::unique_lock<std::mutex> lock(m_);
     for (;;) {
       wake_.wait(lock, [&] { return generation_ != seen; });
       seen = generation_;
+      if (!work_) continue;
+      ++active_;
       lock.unlock();
       Take();
       lock.lock();
-      if (++finished_ == threads_.size()) done_.notify_one();
+      if (--active_ == 0) done_.notify_one();
     }
   }
 
   const pid_t owner_;
-  std::vector<std::thread> threads_;
   std::mutex run_, m_;
   std::condition_variable wake_, done_;
   const std::function<void(size_t)>* work_ = nullptr;
   size_t blocks_ = 0;
   std::atomic<size_t> next_{0};
-  size_t finished_ = 0;
+  unsigned active_ = 0;
   uint64_t generation_ = 0;
   std::exception_ptr error_;
 };
+
+Pool* ThePool() {
+  if (ExtraWorkers() == 0) return nullptr;
+  // Never destroyed: its threads wait for work until the process ends.
+  static Pool* const pool = new Pool(ExtraWorkers());
+  return pool;
+}
 
 }  // namespace
 
@@ -108,11 +131,12 @@ unsigned ExtraWorkers() {
   return extra;
 }
 
+void StartWorkers() { ThePool(); }
+
 void ForEachBlock(size_t blocks, const std::function<void(size_t)>& work) {
-  if (blocks > 1 && ExtraWorkers() > 0 && !in_block) {
-    // Never destroyed: its threads wait for work until the process ends.
-    static Pool* const pool = new Pool(ExtraWorkers());
-    if (pool->Usable() && pool->Run(blocks, work)) return;
+  if (blocks > 1 && !in_block) {
+    Pool* const pool = ThePool();
+    if (pool && pool->Usable() && pool->Run(blocks, work)) return;
   }
   const bool outer = !in_block;
   in_block = true;

@@ -13,11 +13,16 @@ namespace nocturo::planner {
 // seven, past which a plan gains little on a shared machine.
 unsigned ExtraWorkers();
 
+// Starts the workers, if they are not running yet, without waiting for
+// them: for a caller that knows blocks are coming.
+void StartWorkers();
+
 // Calls work(b) once for every b in [0, blocks), on this thread and the
 // extra workers, and returns when all are done; an exception from a block
 // is thrown here. The workers are started on first use and kept, as
-// starting them costs about as much as a small loop. A call from within a
-// block, or while another thread's call runs, works alone.
+// starting them costs about as much as a small loop; a worker joins the
+// blocks when it is ready. A call from within a block, or while another
+// thread's call runs, works alone.
 void ForEachBlock(size_t blocks, const std::function<void(size_t)>& work);
 
 }  // namespace nocturo::planner
