@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "catalog/catalog.h"
 #include "catalog/constellations.h"
 #include "planner/plan_request.h"
+#include "planner/workers.h"
 #include "compose.h"
 #include "list_export.h"
 #include "planner/mosaic_time.h"
@@ -393,40 +395,42 @@ double Floor(double x) {
 
 // Zone::HoursMinutes, kept for each minute it was asked for: a plan's
 // thousands of times fall on the few hundred minutes around one night, and
-// the text depends on the minute alone.
+// the text depends on the minute alone. Shared by the threads that make the
+// cells: each minute's text is one word, written whole by whichever thread
+// needs it first (the same text whoever writes it).
 class MinuteTexts {
  public:
-  explicit MinuteTexts(const planner::Zone& z) : zone_(z) {}
+  MinuteTexts(const planner::Zone& z, planner::UtcSeconds around)
+      : zone_(z), first_(Floor(around / 60 + 0.5) - static_cast<double>(kMinutes / 2)) {}
   // The text at `at`, which has room for 5 characters; returns the end.
   char* Put(char* at, planner::UtcSeconds t) {
     const double scaled = t / 60 + 0.5;
-    if (!(std::fabs(scaled) < 1e15)) return Spare(at, t);
+    if (!(std::fabs(scaled) < 1e15)) return Whole(at, t);
     const double minute = Floor(scaled);
-    if (!(minute - first_ >= 0 && minute - first_ < kMinutes)) {
-      first_ = minute - kMinutes / 2;  // a new night, or far from the last
-      known_.fill(false);
-    }
-    const auto i = static_cast<size_t>(minute - first_);
-    if (!known_[i]) {
+    if (!(minute - first_ >= 0 && minute - first_ < kMinutes)) return Whole(at, t);
+    std::atomic<uint64_t>& slot = texts_[static_cast<size_t>(minute - first_)];
+    uint64_t word = slot.load(std::memory_order_relaxed);
+    if (word == 0) {
       const std::string text = zone_.HoursMinutes(t);  // "21:34"
-      std::copy_n(text.data(), 5, texts_[i].data());
-      known_[i] = true;
+      word = 1;  // known, in the low byte
+      for (size_t i = 0; i < 5; ++i)
+        word |= uint64_t{static_cast<unsigned char>(text[i])} << (8 * (i + 1));
+      slot.store(word, std::memory_order_relaxed);
     }
-    std::memcpy(at, texts_[i].data(), 5);
+    for (size_t i = 0; i < 5; ++i) at[i] = static_cast<char>(word >> (8 * (i + 1)));
     return at + 5;
   }
 
  private:
-  char* Spare(char* at, planner::UtcSeconds t) const {
+  char* Whole(char* at, planner::UtcSeconds t) const {
     const std::string text = zone_.HoursMinutes(t);
     std::memcpy(at, text.data(), std::min<size_t>(text.size(), 5));
     return at + std::min<size_t>(text.size(), 5);
   }
   static constexpr size_t kMinutes = 4096;
   const planner::Zone& zone_;
-  double first_ = -1e300;
-  std::array<bool, kMinutes> known_{};
-  std::array<std::array<char, 5>, kMinutes> texts_{};
+  const double first_;
+  std::array<std::atomic<uint64_t>, kMinutes> texts_{};
 };
 
 // The words for a short code (a type, a constellation), kept by the code:
@@ -460,10 +464,11 @@ class CodeWords {
 };
 
 // What the table's cells are made from besides the row.
+// What one thread makes the table's cells with besides the rows.
 struct CellMaking {
-  explicit CellMaking(const planner::Zone& z) : minutes(z) {}
+  explicit CellMaking(MinuteTexts& m) : minutes(m) {}
   catalog::RecordReader reader;
-  MinuteTexts minutes;
+  MinuteTexts& minutes;
   CodeWords types, constellations;
 };
 
@@ -533,14 +538,28 @@ void AppendPlanCells(PlanCells& cells, const planner::PlannedObject& p, CellMaki
 
 void WritePlanTable(const std::vector<planner::PlannedObject>& rows, const planner::Zone& z,
                     size_t available, FILE* out) {
-  PlanCells cells(rows.size());
+  // The cells are made a block of rows at a time on the plan's workers,
+  // each block into its own part; the parts are laid out in order after the
+  // header's, so the text is the same whichever thread made what.
+  constexpr size_t kBlockRows = 512;
+  const size_t blocks = (rows.size() + kBlockRows - 1) / kBlockRows;
+  std::vector<PlanCells> parts;
+  parts.reserve(blocks + 1);
+  parts.emplace_back(0);
   for (size_t c = 0; c < kPlanColumns; ++c)
-    cells.EndCell(c, Put(cells.Room(kPlanHeader[c].size()), kPlanHeader[c]));
-  CellMaking making(z);
-  for (const auto& p : rows) AppendPlanCells(cells, p, making);
+    parts[0].EndCell(c, Put(parts[0].Room(kPlanHeader[c].size()), kPlanHeader[c]));
+  for (size_t b = 0; b < blocks; ++b)
+    parts.emplace_back(std::min(kBlockRows, rows.size() - b * kBlockRows));
+  MinuteTexts minutes(z, rows.empty() ? 0 : rows.front().visibility.transit);
+  planner::ForEachBlock(blocks, [&](size_t b) {
+    CellMaking making(minutes);
+    const size_t end = std::min(rows.size(), (b + 1) * kBlockRows);
+    for (size_t i = b * kBlockRows; i < end; ++i) AppendPlanCells(parts[b + 1], rows[i], making);
+  });
 
   std::vector<FitColumn> columns(kPlanFit.begin(), kPlanFit.end());
-  for (size_t c = 0; c < kPlanColumns; ++c) columns[c].width = cells.Width(c);
+  for (size_t c = 0; c < kPlanColumns; ++c)
+    for (const PlanCells& part : parts) columns[c].width = std::max(columns[c].width, part.Width(c));
   const TableFit fit = FitTable(columns, available);
   std::string cut;
   std::array<size_t, kPlanColumns> width{};
@@ -557,27 +576,30 @@ void WritePlanTable(const std::vector<planner::PlannedObject>& rows, const plann
   const size_t block = std::max<size_t>(size_t{1} << 16, 2 * line_length);
   std::string page(block, ' ');
   char* o = page.data();
-  while (!cells.AtEnd()) {
-    char* last = o;  // after the last character written; blanks from there on
-    for (size_t c = 0; c < kPlanColumns; ++c) {
-      std::string_view text = cells.Next();
-      if (!keep[c]) continue;
-      if (text.size() > width[c]) text = CutCell(text, width[c], cut);
-      const size_t pad = width[c] - text.size();
-      if (kPlanRight[c]) o += pad;  // the block is blank where nothing is written
-      if (!text.empty()) last = o = Put(o, text);
-      o += (kPlanRight[c] ? 0 : pad) + kColumnGap;
-    }
-    // A line ends at its last character, whichever column holds it.
-    o = last;
-    while (o > page.data() && o[-1] == ' ') --o;
-    *o++ = '\n';
-    if (static_cast<size_t>(page.data() + block - o) < line_length || cells.AtEnd()) {
-      std::fwrite(page.data(), 1, static_cast<size_t>(o - page.data()), out);
-      std::fill(page.data(), o, ' ');
-      o = page.data();
+  for (PlanCells& cells : parts) {
+    while (!cells.AtEnd()) {
+      char* last = o;  // after the last character written; blanks from there on
+      for (size_t c = 0; c < kPlanColumns; ++c) {
+        std::string_view text = cells.Next();
+        if (!keep[c]) continue;
+        if (text.size() > width[c]) text = CutCell(text, width[c], cut);
+        const size_t pad = width[c] - text.size();
+        if (kPlanRight[c]) o += pad;  // the block is blank where nothing is written
+        if (!text.empty()) last = o = Put(o, text);
+        o += (kPlanRight[c] ? 0 : pad) + kColumnGap;
+      }
+      // A line ends at its last character, whichever column holds it.
+      o = last;
+      while (o > page.data() && o[-1] == ' ') --o;
+      *o++ = '\n';
+      if (static_cast<size_t>(page.data() + block - o) < line_length) {
+        std::fwrite(page.data(), 1, static_cast<size_t>(o - page.data()), out);
+        std::fill(page.data(), o, ' ');
+        o = page.data();
+      }
     }
   }
+  std::fwrite(page.data(), 1, static_cast<size_t>(o - page.data()), out);
 }
 
 void Put(FILE* to, const std::string& text) { std::fwrite(text.data(), 1, text.size(), to); }
