@@ -344,39 +344,82 @@ class PlanCells {
     }
     return text_.get() + end_;
   }
-  // The cell of `column` ends at `at`, in the room last asked for.
-  [[gnu::always_inline]] void EndCell(size_t column, const char* at) {
-    const auto end = static_cast<size_t>(at - text_.get());
-    size_t length = end - end_;
-    end_ = end;
-    if (length > width_[column]) width_[column] = length;
-    for (; length >= 255; length -= 255) Length(255);
-    Length(static_cast<uint8_t>(length));
+  // A row's cells, ending at `ends`, in the room last asked for. A row at a
+  // time, so that what is kept here is read once per row, not after every
+  // character written.
+  void EndRow(const std::array<const char*, kPlanColumns>& ends) {
+    Reserve(kPlanColumns);
+    const char* const text = text_.get();
+    uint8_t* const lengths = lengths_.get();
+    size_t start = end_, count = length_count_;
+    for (size_t c = 0; c < kPlanColumns; ++c) {
+      const auto end = static_cast<size_t>(ends[c] - text);
+      size_t length = end - start;
+      start = end;
+      width_[c] = std::max(width_[c], length);
+      if (length >= 255) {
+        length_count_ = count;
+        for (; length >= 255; length -= 255) Length(255);
+        Length(static_cast<uint8_t>(length));
+        Reserve(kPlanColumns - c - 1);
+        EndRest(ends, c + 1, start);
+        return;
+      }
+      lengths[count++] = static_cast<uint8_t>(length);
+    }
+    length_count_ = count;
+    end_ = start;
   }
   size_t Width(size_t column) const { return width_[column]; }
-  // The next cell, from the first on.
-  [[gnu::always_inline]] std::string_view Next() {
-    size_t length = lengths_[next_length_++];
-    if (length == 255) {
-      while (lengths_[next_length_] == 255) length += lengths_[next_length_++];
-      length += lengths_[next_length_++];
+
+  // The cells from the first on, each as it was written.
+  class Cursor {
+   public:
+    explicit Cursor(const PlanCells& cells)
+        : text_(cells.text_.get()),
+          length_(cells.lengths_.get()),
+          end_(cells.lengths_.get() + cells.length_count_) {}
+    bool AtEnd() const { return length_ == end_; }
+    [[gnu::always_inline]] std::string_view Next() {
+      size_t length = *length_++;
+      if (length == 255) {
+        while (*length_ == 255) length += *length_++;
+        length += *length_++;
+      }
+      const std::string_view cell(text_, length);
+      text_ += length;
+      return cell;
     }
-    const std::string_view cell(text_.get() + read_at_, length);
-    read_at_ += length;
-    return cell;
-  }
-  bool AtEnd() const { return next_length_ == length_count_; }
+
+   private:
+    const char* text_;
+    const uint8_t* length_;
+    const uint8_t* end_;
+  };
 
  private:
-  [[gnu::always_inline]] void Length(uint8_t length) {
-    if (length_count_ == length_capacity_) Grow();
-    lengths_[length_count_++] = length;
+  // The row's cells from `column` on, the long way.
+  void EndRest(const std::array<const char*, kPlanColumns>& ends, size_t column, size_t start) {
+    for (size_t c = column; c < kPlanColumns; ++c) {
+      const auto end = static_cast<size_t>(ends[c] - text_.get());
+      size_t length = end - start;
+      start = end;
+      width_[c] = std::max(width_[c], length);
+      for (; length >= 255; length -= 255) Length(255);
+      Length(static_cast<uint8_t>(length));
+    }
+    end_ = start;
   }
-  void Grow() {
-    length_capacity_ *= 2;
+  void Reserve(size_t n) {
+    if (length_capacity_ - length_count_ >= n) return;
+    length_capacity_ = std::max(2 * length_capacity_, length_count_ + n);
     std::unique_ptr<uint8_t[]> more(new uint8_t[length_capacity_]);
     std::memcpy(more.get(), lengths_.get(), length_count_);
     lengths_ = std::move(more);
+  }
+  void Length(uint8_t length) {
+    Reserve(1);
+    lengths_[length_count_++] = length;
   }
   size_t capacity_;
   std::unique_ptr<char[]> text_;
@@ -384,7 +427,6 @@ class PlanCells {
   size_t length_capacity_, length_count_ = 0;
   std::unique_ptr<uint8_t[]> lengths_;
   std::array<size_t, kPlanColumns> width_{};
-  size_t read_at_ = 0, next_length_ = 0;
 };
 
 // floor(x) for |x| < 2^52, without a call to the library.
@@ -488,52 +530,54 @@ void AppendPlanCells(PlanCells& cells, const planner::PlannedObject& p, CellMaki
                        constellation.size() + r.VMagnitude().size() + r.BMagnitude().size() +
                        2 + r.MajorAxis().size() + 1 + r.MinorAxis().size() + fit.size();
   char* o = cells.Room(texts + 4 * 5 + 4 * planner::kFixedRoom + 16);
+  std::array<const char*, kPlanColumns> ends;
   const auto time = [&](std::optional<planner::UtcSeconds> t) {
     if (t) return m.minutes.Put(o, *t);
     *o = '-';
     return o + 1;
   };
   o = Put(o, r.Designation());
-  cells.EndCell(0, o);
+  ends[0] = o;
   o = Put(o, name);
-  cells.EndCell(1, o);
+  ends[1] = o;
   o = Put(o, type);
-  cells.EndCell(2, o);
+  ends[2] = o;
   o = Put(o, constellation);
-  cells.EndCell(3, o);
+  ends[3] = o;
   if (!r.VMagnitude().empty()) {
     o = Put(o, r.VMagnitude());
   } else if (!r.BMagnitude().empty()) {
     o = Put(o, r.BMagnitude());
     o = Put(o, " B");
   }
-  cells.EndCell(4, o);
+  ends[4] = o;
   o = Put(o, r.MajorAxis());
   if (!r.MajorAxis().empty() && !r.MinorAxis().empty()) {
     *o++ = 'x';
     o = Put(o, r.MinorAxis());
   }
-  cells.EndCell(5, o);
+  ends[5] = o;
   o = time(v.start);
-  cells.EndCell(6, o);
+  ends[6] = o;
   o = time(v.end);
-  cells.EndCell(7, o);
+  ends[7] = o;
   o = planner::PutFixed(o, v.hours_above, 2);
-  cells.EndCell(8, o);
+  ends[8] = o;
   o = time(v.transit);
-  cells.EndCell(9, o);
+  ends[9] = o;
   o = planner::PutFixed(o, v.transit_altitude_deg, 1);
-  cells.EndCell(10, o);
+  ends[10] = o;
   o = time(v.best);
-  cells.EndCell(11, o);
+  ends[11] = o;
   o = planner::PutFixed(o, v.best_altitude_deg, 1);
-  cells.EndCell(12, o);
+  ends[12] = o;
   o = planner::PutFixed(o, v.moon_distance_deg, 1);
-  cells.EndCell(13, o);
+  ends[13] = o;
   o = std::to_chars(o, o + 16, p.score).ptr;  // as std::to_string
-  cells.EndCell(14, o);
+  ends[14] = o;
   o = Put(o, fit);
-  cells.EndCell(15, o);
+  ends[15] = o;
+  cells.EndRow(ends);
 }
 
 void WritePlanTable(const std::vector<planner::PlannedObject>& rows, const planner::Zone& z,
@@ -546,8 +590,12 @@ void WritePlanTable(const std::vector<planner::PlannedObject>& rows, const plann
   std::vector<PlanCells> parts;
   parts.reserve(blocks + 1);
   parts.emplace_back(0);
-  for (size_t c = 0; c < kPlanColumns; ++c)
-    parts[0].EndCell(c, Put(parts[0].Room(kPlanHeader[c].size()), kPlanHeader[c]));
+  {
+    std::array<const char*, kPlanColumns> ends;
+    char* o = parts[0].Room(64 * kPlanColumns);
+    for (size_t c = 0; c < kPlanColumns; ++c) ends[c] = o = Put(o, kPlanHeader[c]);
+    parts[0].EndRow(ends);
+  }
   for (size_t b = 0; b < blocks; ++b)
     parts.emplace_back(std::min(kBlockRows, rows.size() - b * kBlockRows));
   MinuteTexts minutes(z, rows.empty() ? 0 : rows.front().visibility.transit);
@@ -576,8 +624,8 @@ void WritePlanTable(const std::vector<planner::PlannedObject>& rows, const plann
   const size_t block = std::max<size_t>(size_t{1} << 16, 2 * line_length);
   std::string page(block, ' ');
   char* o = page.data();
-  for (PlanCells& cells : parts) {
-    while (!cells.AtEnd()) {
+  for (const PlanCells& part : parts) {
+    for (PlanCells::Cursor cells(part); !cells.AtEnd();) {
       char* last = o;  // after the last character written; blanks from there on
       for (size_t c = 0; c < kPlanColumns; ++c) {
         std::string_view text = cells.Next();
