@@ -580,6 +580,10 @@ void AppendPlanCells(PlanCells& cells, const planner::PlannedObject& p, CellMaki
   cells.EndRow(ends);
 }
 
+void Put(FILE* to, const std::string& text) { std::fwrite(text.data(), 1, text.size(), to); }
+
+}  // namespace
+
 void WritePlanTable(const std::vector<planner::PlannedObject>& rows, const planner::Zone& z,
                     size_t available, FILE* out) {
   // The cells are made a block of rows at a time on the plan's workers,
@@ -649,10 +653,6 @@ void WritePlanTable(const std::vector<planner::PlannedObject>& rows, const plann
   }
   std::fwrite(page.data(), 1, static_cast<size_t>(o - page.data()), out);
 }
-
-void Put(FILE* to, const std::string& text) { std::fwrite(text.data(), 1, text.size(), to); }
-
-}  // namespace
 
 bool IsFrameOption(std::string_view name) {
   for (std::string_view o : {"width", "height", "scale", "sensor", "pixel-size", "focal-length",
