@@ -119,7 +119,7 @@ const std::vector<Whole>& Wholes() {
       for (uint32_t i = static_cast<uint32_t>(b * kBlock); i < end; ++i) {
         const catalog::SkyNumbers sky = catalog::Sky(i);
         if (!sky.plannable) continue;
-        r.Read(i);
+        r.Read(i, false, catalog::RecordReader::kTypeField | catalog::RecordReader::kMajorAxisField);
         const double major = Number(r.MajorAxis());
         if (!(major >= 8 && major <= kLargestWholeArcmin) ||
             std::find(types.begin(), types.end(), r.Type()) == types.end())
