@@ -20,6 +20,7 @@
 #include "compose.h"
 #include "list_export.h"
 #include "planner/mosaic_time.h"
+#include "planner/workers.h"
 #include "settings/ini_file.h"
 #include "settings/place.h"
 #include "query/framing.h"
@@ -755,6 +756,8 @@ int RunPlanning(const PlanArgs& args, const std::string& settings_file, FILE* ou
     one = r.objects.front();
   }
 
+  // The catalogue is planned on the workers: they start while the night is made.
+  if (!one && !list_objects && !args.night) planner::StartWorkers();
   const planner::Night night(c.site, c.zone.NightSpan(c.date), c.twilight, c.min_altitude_deg,
                              c.horizon);
   const planner::NightFacts& facts = night.Facts();

@@ -10,7 +10,6 @@
 #include <utility>
 
 #include "planner/sky_common.h"
-#include "planner/workers.h"
 
 namespace nocturo::planner {
 namespace {
@@ -463,8 +462,6 @@ Night::Night(const Site& site, const Span& span, Twilight twilight, double min_a
 Night::Night(const Site& site, const Span& span, Twilight twilight, double min_altitude_deg,
              Horizon horizon)
     : impl_(new Impl) {
-  // A night is planned for its objects: the workers start while it is made.
-  StartWorkers();
   Impl& m = *impl_;
   m.site = site;
   m.min_altitude_deg = min_altitude_deg;
