@@ -16,7 +16,6 @@
 #include "catalog/catalog.h"
 #include "catalog/constellations.h"
 #include "planner/plan_request.h"
-#include "planner/workers.h"
 #include "compose.h"
 #include "list_export.h"
 #include "planner/mosaic_time.h"
