@@ -453,13 +453,13 @@ class MinuteTexts {
     std::atomic<uint64_t>& slot = texts_[static_cast<size_t>(minute - first_)];
     uint64_t word = slot.load(std::memory_order_relaxed);
     if (word == 0) {
-      const std::string text = zone_.HoursMinutes(t);  // "21:34"
-      word = 1;  // known, in the low byte
-      for (size_t i = 0; i < 5; ++i)
-        word |= uint64_t{static_cast<unsigned char>(text[i])} << (8 * (i + 1));
+      // The text's characters in the word's first bytes, a mark in its last.
+      char bytes[8] = {0, 0, 0, 0, 0, 0, 0, 1};
+      std::memcpy(bytes, zone_.HoursMinutes(t).data(), 5);  // "21:34"
+      std::memcpy(&word, bytes, 8);
       slot.store(word, std::memory_order_relaxed);
     }
-    for (size_t i = 0; i < 5; ++i) at[i] = static_cast<char>(word >> (8 * (i + 1)));
+    std::memcpy(at, &word, 5);
     return at + 5;
   }
 
