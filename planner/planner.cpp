@@ -174,8 +174,15 @@ struct Night::Impl {
   // each degree (twice round, so no run wraps), so that a stretch of a path
   // can be shown to stay clear of it (or behind it) without sampling it.
   double azimuth_rate = 1;
+  double turn_rate = 1;  // the Earth's, degrees a second, with the same margin
   static constexpr int kLevels = 10;
   std::vector<std::array<double, 720>> horizon_low, horizon_high;
+  // The steepest slope of the horizon (degrees of altitude a degree of
+  // azimuth) over the same runs: how fast the horizon can change under a
+  // path near a point, rather than anywhere.
+  std::vector<std::array<double, 720>> horizon_slope;
+  bool Run(double from_deg, double to_deg, int& level, size_t& a, size_t& b) const;
+  bool HorizonSlope(double from_deg, double to_deg, double& slope) const;
   // Refraction by unrefracted altitude, as eraAtioq applies it, on a fine
   // grid over the altitudes a horizon scan meets: the scan then needs only
   // eraHd2ae's hour angle to azimuth and altitude.
@@ -442,17 +449,36 @@ void Night::Impl::TabulateRefraction() {
 // The horizon's lowest and highest altitude over the azimuths from from_deg
 // to to_deg (increasing, either may lie outside 0..360), from whole degrees
 // that cover them.
-bool Night::Impl::HorizonRange(double from_deg, double to_deg, double& low, double& high) const {
+// The two runs of whole degrees whose union covers the azimuths from
+// from_deg to to_deg (increasing, either may lie outside 0..360).
+bool Night::Impl::Run(double from_deg, double to_deg, int& level, size_t& a, size_t& b) const {
   if (!(to_deg >= from_deg)) return false;
   if (!(to_deg - from_deg < 359) || horizon_low.empty()) return false;
   const double start = std::floor(from_deg);
   const long count = static_cast<long>(std::floor(to_deg) - start) + 1;  // 1..360
   const long first = ((static_cast<long>(start) % 360) + 360) % 360;
-  int level = 0;
+  level = 0;
   while ((2L << level) <= count) ++level;
-  const size_t a = static_cast<size_t>(first), b = static_cast<size_t>(first + count - (1L << level));
+  a = static_cast<size_t>(first);
+  b = static_cast<size_t>(first + count - (1L << level));
+  return true;
+}
+
+// The horizon's lowest and highest altitude over those azimuths.
+bool Night::Impl::HorizonRange(double from_deg, double to_deg, double& low, double& high) const {
+  int level;
+  size_t a, b;
+  if (!Run(from_deg, to_deg, level, a, b)) return false;
   low = std::min(horizon_low[level][a], horizon_low[level][b]);
   high = std::max(horizon_high[level][a], horizon_high[level][b]);
+  return true;
+}
+
+bool Night::Impl::HorizonSlope(double from_deg, double to_deg, double& slope) const {
+  int level;
+  size_t a, b;
+  if (!Run(from_deg, to_deg, level, a, b)) return false;
+  slope = std::max(horizon_slope[level][a], horizon_slope[level][b]);
   return true;
 }
 
@@ -488,8 +514,26 @@ Night::Night(const Site& site, const Span& span, Twilight twilight, double min_a
     const double tan_top = m.top_deg < 89 ? std::tan(m.top_deg * kDeg) : 1e9;
     m.clearance_rate = kTurnDegPerSecond * (1 + slope * (1 + tan_top)) * 1.05;
     m.azimuth_rate = kTurnDegPerSecond * (1 + tan_top) * 1.05;
+    m.turn_rate = kTurnDegPerSecond * 1.05;
     m.horizon_low.resize(Impl::kLevels);
     m.horizon_high.resize(Impl::kLevels);
+    m.horizon_slope.resize(Impl::kLevels);
+    m.horizon_slope[0].fill(0);
+    for (size_t i = 0; i < p.size(); ++i) {
+      const HorizonPoint& a = p[i];
+      const HorizonPoint& b = p[(i + 1) % p.size()];
+      double span = b.azimuth_deg - a.azimuth_deg;
+      if (span <= 0) span += 360;
+      const double steep = std::abs(b.altitude_deg - a.altitude_deg) / span;
+      // Every whole degree the segment touches, twice round.
+      const long from = static_cast<long>(std::floor(a.azimuth_deg));
+      const long to = static_cast<long>(std::floor(a.azimuth_deg + span));
+      for (long d = from; d <= to && d < from + 361; ++d) {
+        const size_t k = static_cast<size_t>(d % 360);
+        for (const size_t twice : {k, k + 360})
+          m.horizon_slope[0][twice] = std::max(m.horizon_slope[0][twice], steep);
+      }
+    }
     for (size_t k = 0; k < 720; ++k) {
       const double az = static_cast<double>(k % 360);
       double low = std::min(horizon.AltitudeDeg(az), horizon.AltitudeDeg(az + 1));
@@ -509,6 +553,8 @@ Night::Night(const Site& site, const Span& span, Twilight twilight, double min_a
         const size_t j = std::min(k + half, size_t{719});
         m.horizon_low[level][k] = std::min(m.horizon_low[level - 1][k], m.horizon_low[level - 1][j]);
         m.horizon_high[level][k] = std::max(m.horizon_high[level - 1][k], m.horizon_high[level - 1][j]);
+        m.horizon_slope[level][k] =
+            std::max(m.horizon_slope[level - 1][k], m.horizon_slope[level - 1][j]);
       }
     }
   }
@@ -586,6 +632,7 @@ Visibility Night::Plan(const Target& target) const {
   // around each culmination, H0 where the unrefracted altitude meets the
   // level's threshold.
   const double sphi = mid_frame.astrom.sphi, cphi = mid_frame.astrom.cphi;
+  const double altitude_rate = m.turn_rate * std::abs(cphi);
   const double sdec = std::sin(di), cdec = std::cos(di);
   const auto above_level = [&](double threshold_rad, double level_deg) {
     const double c = (std::sin(threshold_rad) - sphi * sdec) / (cphi * cdec);
@@ -683,8 +730,29 @@ Visibility Night::Plan(const Target& target) const {
           since_try = 0;
           try_now = false;
         }
-        // No edge lies nearer than the clearance over its fastest change.
-        const double reach = std::abs(g_previous) / m.clearance_rate;
+        // No edge lies nearer than the clearance over its fastest change:
+        // anywhere (clearance_rate), or near here, for twice and more that
+        // stretch while it pays: the altitude changing at most at the turning
+        // rate times cos(latitude), the azimuth at most at that rate times
+        // |sin(latitude)| + cos(latitude) tan|altitude|, under the horizon's
+        // steepest slope over the azimuths it can reach.
+        double reach = std::abs(g_previous) / m.clearance_rate;
+        for (double d = 2 * std::max(kStep, reach); previous + reach < b; d *= 2) {
+          const double rise = altitude_rate * d;
+          // A degree more for refraction, which the observed altitude holds.
+          const double steepest_deg = 1 + std::max(std::abs(seen.altitude - rise),
+                                                   std::abs(std::min(upper_deg, seen.altitude + rise)));
+          if (!(steepest_deg < 89)) break;
+          const double turn =
+              m.turn_rate * (std::abs(sphi) + std::abs(cphi) * std::tan(steepest_deg * kDeg));
+          const double swing = turn * d;
+          double slope;
+          if (swing >= 180 || !m.HorizonSlope(seen.azimuth - swing, seen.azimuth + swing, slope)) break;
+          const double safe = std::min(d, std::abs(g_previous) / (altitude_rate + slope * turn));
+          if (safe <= reach) break;
+          reach = safe;
+          if (safe < d) break;
+        }
         const UtcSeconds t = std::min(b, previous + std::max(kStep, reach));
         const Seen seen_t = see(t);
         const double g_t = seen_t.g;
