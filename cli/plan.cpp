@@ -265,10 +265,10 @@ std::string NightText(const PlanChoice& c, const planner::NightFacts& f, bool cs
   return out + t.Text();
 }
 
-// The plan's table. Every row's cells go into one text as they are made,
-// the columns' widths grow with them, and the lines are then laid out and
-// written a block at a time: the whole catalogue's table costs little
-// beside planning it.
+// The plan's table. Every row's cells go into its block's text as they
+// are made (blocks of rows on the plan's workers), the columns' widths grow
+// with them, and the lines are then laid out in order and written a block
+// at a time: the whole catalogue's table costs little beside planning it.
 constexpr int kPlanColumns = 16;
 constexpr std::array<std::string_view, kPlanColumns> kPlanHeader = {
     "Object", "Name", "Type", "Constellation", "Mag", "Size'", "Start", "End",
