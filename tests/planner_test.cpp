@@ -858,4 +858,61 @@ TEST_F(PlanList, CsvOfTheWholeNightReadsBackObjectByObject) {
   EXPECT_FALSE(std::getline(csv, line));
 }
 
+// The CSV's times, written from texts kept by the minute, read as Zone::Iso
+// reads each one: across a switch of the clocks, second by second; at
+// halves of a second; for minutes that share a place in what is kept
+// (2048 apart); with offsets of half and three quarters of an hour, the
+// local mean time of old dates, and years Iso has no text for.
+TEST_F(PlanList, CsvTimesAreTheZonesTextsWhateverTheMinute) {
+  const PlannedObject m31 = PlanObject(night_, Named("M 31"));
+  struct Case {
+    const char* zone;
+    double around;  // UTC seconds
+  } const cases[] = {
+      {"Europe/Berlin", 1774746000},   // 2026-03-29 01:00 UTC, clocks forward
+      {"Europe/Berlin", 1792890000},   // 2026-10-25 01:00 UTC, clocks back
+      {"Europe/Berlin", -2422054408},  // 1893-04-01, from local mean time +00:53:28
+      {"Asia/Kolkata", 1797000000},
+      {"Asia/Kathmandu", 1797000030},
+      {"America/St_Johns", 1772947800},  // 2026-03-08, -03:30 to -02:30
+      {"UTC", -1e12},                    // no year 0 to 9999: empty
+  };
+  for (const Case& c : cases) {
+    const auto zone = Zone::Load(c.zone);
+    ASSERT_TRUE(zone) << c.zone;
+    std::vector<double> times;
+    for (int s = -70; s <= 70; ++s) times.push_back(c.around + s);
+    for (double half : {0.5, 0.49999, 0.50001, -0.5})
+      for (int s = -3; s <= 3; ++s) times.push_back(c.around + 60 * s + half);
+    for (int k = 0; k < 6; ++k) times.push_back(c.around + (k % 2) * 2048 * 60 + k);
+    std::vector<PlannedObject> rows;
+    for (size_t i = 0; i < times.size(); ++i) {
+      PlannedObject p = m31;
+      p.visibility.start = times[i];
+      p.visibility.end = times[(i + 1) % times.size()];
+      p.visibility.transit = times[(i + 7) % times.size()];
+      p.visibility.best = times[(i + 3) % times.size()];
+      rows.push_back(p);
+    }
+    std::istringstream csv(PlanCsv(rows, *zone));
+    std::string line;
+    std::getline(csv, line);
+    for (const PlannedObject& p : rows) {
+      ASSERT_TRUE(std::getline(csv, line));
+      const auto cells = CsvCells(line);
+      ASSERT_EQ(cells.size(), 18u) << line;
+      const Visibility& v = p.visibility;
+      ASSERT_EQ(cells[6], zone->Iso(*v.start)) << c.zone << " " << std::fixed << *v.start;
+      ASSERT_EQ(cells[7], zone->Iso(*v.end)) << c.zone << " " << std::fixed << *v.end;
+      ASSERT_EQ(cells[9], zone->Iso(v.transit)) << c.zone << " " << std::fixed << v.transit;
+      ASSERT_EQ(cells[11], zone->Iso(v.best)) << c.zone << " " << std::fixed << v.best;
+    }
+  }
+  // The cases hold what they are meant to: a switch, an old offset in seconds.
+  const auto berlin = Zone::Load("Europe/Berlin");
+  EXPECT_NE(berlin->OffsetSeconds(1774746000 - 1), berlin->OffsetSeconds(1774746000 + 1));
+  EXPECT_NE(berlin->OffsetSeconds(-2422054408 - 60) % 60, 0);
+  EXPECT_EQ(Zone::Load("UTC")->Iso(-1e12), "");
+}
+
 }  // namespace
