@@ -444,7 +444,10 @@ double Floor(double x) {
 class MinuteTexts {
  public:
   MinuteTexts(const planner::Zone& z, planner::UtcSeconds around)
-      : zone_(z), first_(Floor(around / 60 + 0.5) - static_cast<double>(kMinutes / 2)) {}
+      : zone_(z),
+        first_(std::fabs(around) < 1e15
+                   ? Floor(around / 60 + 0.5) - static_cast<double>(kMinutes / 2)
+                   : 0) {}
   // The text at `at`, which has room for 5 characters; returns the end.
   char* Put(char* at, planner::UtcSeconds t) {
     const double scaled = t / 60 + 0.5;
