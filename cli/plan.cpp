@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <ctime>
+#include <utility>
 #include <vector>
 
 #include "catalog/catalog.h"
@@ -443,7 +444,10 @@ double Floor(double x) {
 class MinuteTexts {
  public:
   MinuteTexts(const planner::Zone& z, planner::UtcSeconds around)
-      : zone_(z), first_(Floor(around / 60 + 0.5) - static_cast<double>(kMinutes / 2)) {}
+      : zone_(z),
+        first_(std::fabs(around) < 1e15
+                   ? Floor(around / 60 + 0.5) - static_cast<double>(kMinutes / 2)
+                   : 0) {}
   // The text at `at`, which has room for 5 characters; returns the end.
   char* Put(char* at, planner::UtcSeconds t) {
     const double scaled = t / 60 + 0.5;
@@ -631,15 +635,21 @@ void WritePlanTable(const std::vector<planner::PlannedObject>& rows, const plann
   for (const PlanCells& part : parts) {
     for (PlanCells::Cursor cells(part); !cells.AtEnd();) {
       char* last = o;  // after the last character written; blanks from there on
-      for (size_t c = 0; c < kPlanColumns; ++c) {
+      // Column by column, each with its own code: which side it is padded
+      // on is known where it is written.
+      const auto cell = [&](auto column) {
+        constexpr size_t c = decltype(column)::value;
         std::string_view text = cells.Next();
-        if (!keep[c]) continue;
+        if (!keep[c]) return;
         if (text.size() > width[c]) text = CutCell(text, width[c], cut);
         const size_t pad = width[c] - text.size();
-        if (kPlanRight[c]) o += pad;  // the block is blank where nothing is written
+        if constexpr (kPlanRight[c]) o += pad;  // the block is blank where nothing is written
         if (!text.empty()) last = o = Put(o, text);
         o += (kPlanRight[c] ? 0 : pad) + kColumnGap;
-      }
+      };
+      [&]<size_t... C>(std::index_sequence<C...>) {
+        (cell(std::integral_constant<size_t, C>{}), ...);
+      }(std::make_index_sequence<kPlanColumns>{});
       // A line ends at its last character, whichever column holds it.
       o = last;
       while (o > page.data() && o[-1] == ' ') --o;
