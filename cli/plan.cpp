@@ -721,6 +721,10 @@ SavedPlan SavedPlanUnlessGiven(const PlanArgs& args, const std::string& settings
 }
 
 int RunPlanning(const PlanArgs& args, const std::string& settings_file, FILE* out, FILE* err) {
+  // The whole catalogue is planned on the workers: they start while the
+  // options, files and night are read and made.
+  if (args.plan && !args.values.count("object") && !args.values.count("object-list"))
+    planner::StartWorkers();
   auto checked = CheckPlanArgs(args, SavedPlanUnlessGiven(args, settings_file),
                                static_cast<planner::UtcSeconds>(std::time(nullptr)));
   if (const auto* problem = std::get_if<std::string>(&checked)) {
@@ -765,8 +769,6 @@ int RunPlanning(const PlanArgs& args, const std::string& settings_file, FILE* ou
     one = r.objects.front();
   }
 
-  // The catalogue is planned on the workers: they start while the night is made.
-  if (!one && !list_objects && !args.night) planner::StartWorkers();
   const planner::Night night(c.site, c.zone.NightSpan(c.date), c.twilight, c.min_altitude_deg,
                              c.horizon);
   const planner::NightFacts& facts = night.Facts();
