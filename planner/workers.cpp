@@ -35,7 +35,8 @@ class Pool {
     }
   }
 
-  // A forked child has none of the threads.
+  // A forked child has none of the threads, and a lock one of them held
+  // at the fork would never be let go there: it works alone.
   bool Usable() const { return getpid() == owner_; }
 
   // False when another call holds the pool: the caller then works alone.
