@@ -51,6 +51,7 @@
 #include "planner/plan_request.h"
 #include "planner/site_text.h"
 #include "planner/planner.h"
+#include "planner/workers.h"
 #include "planner/zone.h"
 
 namespace planner = nocturo::planner;
@@ -920,6 +921,8 @@ PlanNightDialog::PlanNightDialog(const PlanSettings& settings, QWidget* parent,
     : QDialog(parent), d_(std::make_unique<Parts>(this, settings, now.value_or(NowSeconds()))) {
   setObjectName("PlanNightDialog");
   setWindowTitle("Plan Night");
+  // The catalogue is planned on the workers: they start while the dialog is built.
+  planner::StartWorkers();
   d_->Build();
   d_->table->installEventFilter(this);
   // Wide enough for every column where the screen allows.
