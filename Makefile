@@ -129,6 +129,7 @@ bench: deps-test
 	bench/season_start.sh $(BUILD)
 	bench/batch_bench.sh $(BUILD)
 	./$(BUILD)/bench/planner_bench
+	./$(BUILD)/bench/plan_write_bench
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(PACKAGE_BUILD)

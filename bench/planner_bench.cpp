@@ -24,6 +24,18 @@ void BM_Night(benchmark::State& state) {
 }
 BENCHMARK(BM_Night)->Unit(benchmark::kMillisecond);
 
+// The same night with examples/garden-horizon.txt, which stands above the
+// minimum in places: the refraction table for the horizon scan comes on top.
+void BM_NightWithGardenHorizon(benchmark::State& state) {
+  const Horizon garden({{0, 12}, {60, 15}, {80, 38}, {120, 36}, {150, 22}, {200, 44},
+                        {230, 48}, {260, 25}, {300, 18}, {359, 12}});
+  for (auto _ : state) {
+    Night night(kSite, kSpan, Twilight::kAstronomical, 30, garden);
+    benchmark::DoNotOptimize(night.Facts().dusk);
+  }
+}
+BENCHMARK(BM_NightWithGardenHorizon)->Unit(benchmark::kMillisecond);
+
 void BM_PlanCatalogueOnly(benchmark::State& state) {
   const Night night(kSite, kSpan, Twilight::kAstronomical, 30);
   Filters any;

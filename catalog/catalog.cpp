@@ -78,6 +78,23 @@ char* DecodeTo(const uint8_t* p, const uint8_t* stop, char* o) {
   return o;
 }
 
+// DecodeTo up to the next separator in one pass, for the reader that
+// spells thousands of rows: returns where the text stopped, `o` moved to the
+// end of its characters.
+inline const uint8_t* DecodeText(const Expansions& expansions, const uint8_t* p,
+                                 const uint8_t* end, char*& o) {
+  for (; p != end && *p >= t::kNameMark + t::kNameKinds; ++p) {
+    const uint8_t code = *p;
+    if (code == t::kEscape) {
+      *o++ = static_cast<char>(*++p);
+      continue;
+    }
+    std::memcpy(o, expansions.Slot(code), t::kLongestToken);
+    o += expansions.Length(code);
+  }
+  return p;
+}
+
 // Appends the characters that coded text [p, end) stands for, up to the
 // first separator; returns where it stopped.
 const uint8_t* Decode(const uint8_t* p, const uint8_t* end, std::string& out) {
@@ -317,7 +334,8 @@ constexpr TypeName kTypeNames[] = {
 
 }  // namespace
 
-void RecordReader::Read(uint32_t index, bool names) {
+void RecordReader::Read(uint32_t index, bool names, uint16_t fields) {
+  const Expansions& expansions = Expansions::Get();
   const uint8_t* p = t::kPool + t::kObjects[index];
   const uint8_t* const end = t::kPool + t::kObjects[index + 1];
   // Room for the longest spelling, grown only; never cleared, as every
@@ -328,29 +346,39 @@ void RecordReader::Read(uint32_t index, bool names) {
   field_.fill({});
   name_.fill({});
   for (int k = 0; k < kRecordFields && p != end; ++k) {
-    const uint8_t* const stop = TextEnd(p, end);
-    char* const from = o;
-    o = DecodeTo(p, stop, o);
-    field_[k] = std::string_view(from, static_cast<size_t>(o - from));
-    p = stop;
-    if (p != end && *p == t::kFieldEnd) ++p;
-  }
-  if (!names) return;
-  for (bool first = true; p != end; first = false) {
-    const uint8_t kind = static_cast<uint8_t>(*p - t::kNameMark);
-    const uint8_t* const stop = TextEnd(p + 1, end);
-    const bool messier = kind == t::kMessier && name_[1].empty();
-    const bool common = kind == t::kCommonName && name_[2].empty();
-    if (first || messier || common) {
+    if (fields & (1u << k)) {
       char* const from = o;
-      o = DecodeTo(p + 1, stop, o);
-      const std::string_view text(from, static_cast<size_t>(o - from));
-      if (first) name_[0] = text;
-      if (messier) name_[1] = text;
-      if (common) name_[2] = text;
+      p = DecodeText(expansions, p, end, o);
+      field_[k] = std::string_view(from, static_cast<size_t>(o - from));
+    } else {
+      p = TextEnd(p, end);
     }
-    p = stop;
+    if (p != end && *p == t::kFieldEnd) ++p;
+    // Nothing wanted beyond this text.
+    if (!names && (fields >> (k + 1)) == 0) return;
   }
+  if (!names || p == end) return;
+  // The first name; then the first Messier and common names, found by their
+  // marks: no text holds a byte below kNameMark + kNameKinds, so these are
+  // where TextEnd would stop, without passing over every name between.
+  const uint8_t first_kind = static_cast<uint8_t>(*p - t::kNameMark);
+  char* const from = o;
+  const uint8_t* const rest = DecodeText(expansions, p + 1, end, o);
+  name_[0] = std::string_view(from, static_cast<size_t>(o - from));
+  if (first_kind == t::kMessier) name_[1] = name_[0];
+  if (first_kind == t::kCommonName) name_[2] = name_[0];
+  const auto first_of = [&](uint8_t kind) {
+    for (const uint8_t* q = rest; q != end;) {
+      const void* at = std::memchr(q, t::kNameMark + kind, static_cast<size_t>(end - q));
+      if (!at) break;
+      char* const text = o;
+      q = DecodeText(expansions, static_cast<const uint8_t*>(at) + 1, end, o);
+      if (o != text) return std::string_view(text, static_cast<size_t>(o - text));
+    }
+    return std::string_view();
+  };
+  if (name_[1].empty()) name_[1] = first_of(t::kMessier);
+  if (name_[2].empty()) name_[2] = first_of(t::kCommonName);
 }
 
 std::string_view RecordReader::TypeDescription() const {

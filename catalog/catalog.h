@@ -60,9 +60,19 @@ uint32_t ObjectCount();
 // The views stay valid until the next Read.
 class RecordReader {
  public:
+  // Which record texts Read spells: one bit per text, in the order below
+  // (Name() first); the others read as empty. A list that prints a few
+  // texts of thousands of rows need not spell the rest.
+  enum FieldBit : uint16_t {
+    kNameField = 1 << 0, kTypeField = 1 << 1, kConstellationField = 1 << 2,
+    kRaField = 1 << 3, kDecField = 1 << 4, kMajorAxisField = 1 << 5,
+    kMinorAxisField = 1 << 6, kBMagnitudeField = 1 << 7, kVMagnitudeField = 1 << 8,
+    kMessierField = 1 << 9, kPositionAngleField = 1 << 10,
+  };
+  static constexpr uint16_t kAllFields = (1 << 11) - 1;
   // With `names`, also the three names a printed row shows (the others are
   // skipped, not spelled).
-  void Read(uint32_t index, bool names = false);
+  void Read(uint32_t index, bool names = false, uint16_t fields = kAllFields);
   std::string_view Name() const { return field_[0]; }
   std::string_view Type() const { return field_[1]; }
   std::string_view Constellation() const { return field_[2]; }

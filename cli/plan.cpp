@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <ctime>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "compose.h"
 #include "list_export.h"
 #include "planner/mosaic_time.h"
+#include "planner/workers.h"
 #include "settings/ini_file.h"
 #include "settings/place.h"
 #include "query/framing.h"
@@ -262,10 +265,10 @@ std::string NightText(const PlanChoice& c, const planner::NightFacts& f, bool cs
   return out + t.Text();
 }
 
-// The plan's table. Every row's cells go into one text as they are made,
-// the columns' widths grow with them, and the lines are then laid out and
-// written a block at a time: the whole catalogue's table costs little
-// beside planning it.
+// The plan's table. Every row's cells go into its block's text as they
+// are made (blocks of rows on the plan's workers), the columns' widths grow
+// with them, and the lines are then laid out in order and written a block
+// at a time: the whole catalogue's table costs little beside planning it.
 constexpr int kPlanColumns = 16;
 constexpr std::array<std::string_view, kPlanColumns> kPlanHeader = {
     "Object", "Name", "Type", "Constellation", "Mag", "Size'", "Start", "End",
@@ -294,150 +297,329 @@ constexpr std::array<FitColumn, kPlanColumns> kPlanFit = {{{0, 0, 0, 0},
                                                            {0, 0, 0, 0},   // Score
                                                            {0, 1, 0, 0}}};  // Fit
 
-using planner::AppendFixed;
+// A short text's characters at `at`; returns the end. Cells are mostly a
+// few characters, which the library's memcpy costs more to call for than
+// to copy; the copies of 4 and 8 bytes may overlap, never pass the end.
+[[gnu::always_inline]] inline char* Put(char* at, std::string_view text) {
+  const char* from = text.data();
+  const size_t n = text.size();
+  if (n > 16) {
+    std::memcpy(at, from, n);
+  } else if (n >= 8) {
+    uint64_t head, tail;
+    std::memcpy(&head, from, 8);
+    std::memcpy(&tail, from + n - 8, 8);
+    std::memcpy(at, &head, 8);
+    std::memcpy(at + n - 8, &tail, 8);
+  } else if (n >= 4) {
+    uint32_t head, tail;
+    std::memcpy(&head, from, 4);
+    std::memcpy(&tail, from + n - 4, 4);
+    std::memcpy(at, &head, 4);
+    std::memcpy(at + n - 4, &tail, 4);
+  } else {
+    for (size_t i = 0; i < n; ++i) at[i] = from[i];
+  }
+  return at + n;
+}
 
 // The table's cells in one text, each cell's length in a byte (a longer
 // one as bytes of 255 then the rest), and each column's widest cell:
 // small, so that little fresh memory is touched for thousands of rows.
+// Cells are written in place, into room asked for a row at a time.
 class PlanCells {
  public:
-  explicit PlanCells(size_t rows) {
-    text_.reserve(rows * 80);
-    lengths_.reserve((rows + 1) * kPlanColumns);
+  explicit PlanCells(size_t rows)
+      : capacity_(rows * 80 + 1024),
+        text_(new char[capacity_]),
+        length_capacity_((rows + 1) * kPlanColumns),
+        lengths_(new uint8_t[length_capacity_]) {}
+  // Room for n more characters from the end of the last cell.
+  char* Room(size_t n) {
+    if (capacity_ - end_ < n) {
+      capacity_ = std::max(2 * capacity_, end_ + n);
+      std::unique_ptr<char[]> more(new char[capacity_]);
+      std::memcpy(more.get(), text_.get(), end_);
+      text_ = std::move(more);
+    }
+    return text_.get() + end_;
   }
-  std::string& Text() { return text_; }
-  void EndCell() {
-    size_t length = text_.size() - cell_start_;
-    cell_start_ = text_.size();
-    width_[column_] = std::max(width_[column_], length);
-    column_ = (column_ + 1) % kPlanColumns;
-    ++count_;
-    for (; length >= 255; length -= 255) lengths_.push_back(255);
-    lengths_.push_back(static_cast<uint8_t>(length));
+  // A row's cells, ending at `ends`, in the room last asked for. A row at a
+  // time, so that what is kept here is read once per row, not after every
+  // character written.
+  void EndRow(const std::array<const char*, kPlanColumns>& ends) {
+    Reserve(kPlanColumns);
+    const char* const text = text_.get();
+    uint8_t* const lengths = lengths_.get();
+    size_t start = end_, count = length_count_;
+    for (size_t c = 0; c < kPlanColumns; ++c) {
+      const auto end = static_cast<size_t>(ends[c] - text);
+      size_t length = end - start;
+      start = end;
+      width_[c] = std::max(width_[c], length);
+      if (length >= 255) {
+        length_count_ = count;
+        for (; length >= 255; length -= 255) Length(255);
+        Length(static_cast<uint8_t>(length));
+        Reserve(kPlanColumns - c - 1);
+        EndRest(ends, c + 1, start);
+        return;
+      }
+      lengths[count++] = static_cast<uint8_t>(length);
+    }
+    length_count_ = count;
+    end_ = start;
   }
-  size_t Count() const { return count_; }
   size_t Width(size_t column) const { return width_[column]; }
-  // The next cell, from the first on.
-  std::string_view Next() {
-    size_t length = 0;
-    while (lengths_[next_length_] == 255) length += lengths_[next_length_++];
-    length += lengths_[next_length_++];
-    const std::string_view cell(text_.data() + read_at_, length);
-    read_at_ += length;
-    return cell;
-  }
+
+  // The cells from the first on, each as it was written.
+  class Cursor {
+   public:
+    explicit Cursor(const PlanCells& cells)
+        : text_(cells.text_.get()),
+          length_(cells.lengths_.get()),
+          end_(cells.lengths_.get() + cells.length_count_) {}
+    bool AtEnd() const { return length_ == end_; }
+    [[gnu::always_inline]] std::string_view Next() {
+      size_t length = *length_++;
+      if (length == 255) {
+        while (*length_ == 255) length += *length_++;
+        length += *length_++;
+      }
+      const std::string_view cell(text_, length);
+      text_ += length;
+      return cell;
+    }
+
+   private:
+    const char* text_;
+    const uint8_t* length_;
+    const uint8_t* end_;
+  };
 
  private:
-  std::string text_;
-  std::vector<uint8_t> lengths_;
+  // The row's cells from `column` on, the long way.
+  void EndRest(const std::array<const char*, kPlanColumns>& ends, size_t column, size_t start) {
+    for (size_t c = column; c < kPlanColumns; ++c) {
+      const auto end = static_cast<size_t>(ends[c] - text_.get());
+      size_t length = end - start;
+      start = end;
+      width_[c] = std::max(width_[c], length);
+      for (; length >= 255; length -= 255) Length(255);
+      Length(static_cast<uint8_t>(length));
+    }
+    end_ = start;
+  }
+  void Reserve(size_t n) {
+    if (length_capacity_ - length_count_ >= n) return;
+    length_capacity_ = std::max(2 * length_capacity_, length_count_ + n);
+    std::unique_ptr<uint8_t[]> more(new uint8_t[length_capacity_]);
+    std::memcpy(more.get(), lengths_.get(), length_count_);
+    lengths_ = std::move(more);
+  }
+  void Length(uint8_t length) {
+    Reserve(1);
+    lengths_[length_count_++] = length;
+  }
+  size_t capacity_;
+  std::unique_ptr<char[]> text_;
+  size_t end_ = 0;
+  size_t length_capacity_, length_count_ = 0;
+  std::unique_ptr<uint8_t[]> lengths_;
   std::array<size_t, kPlanColumns> width_{};
-  size_t cell_start_ = 0, column_ = 0, count_ = 0, read_at_ = 0, next_length_ = 0;
 };
+
+// floor(x) for |x| < 2^52, without a call to the library.
+double Floor(double x) {
+  const double whole = static_cast<double>(static_cast<int64_t>(x));
+  return whole > x ? whole - 1 : whole;
+}
 
 // Zone::HoursMinutes, kept for each minute it was asked for: a plan's
 // thousands of times fall on the few hundred minutes around one night, and
-// the text depends on the minute alone.
+// the text depends on the minute alone. Shared by the threads that make the
+// cells: each minute's text is one word, written whole by whichever thread
+// needs it first (the same text whoever writes it).
 class MinuteTexts {
  public:
-  explicit MinuteTexts(const planner::Zone& z) : zone_(z) {}
-  std::string_view At(planner::UtcSeconds t) {
-    const double minute = std::floor(t / 60 + 0.5);
-    if (!(minute - first_ >= 0 && minute - first_ < kMinutes)) {
-      if (!std::isfinite(minute)) {
-        spare_ = zone_.HoursMinutes(t);
-        return spare_;
-      }
-      first_ = minute - kMinutes / 2;  // a new night, or far from the last
-      known_.fill(false);
+  MinuteTexts(const planner::Zone& z, planner::UtcSeconds around)
+      : zone_(z), first_(Floor(around / 60 + 0.5) - static_cast<double>(kMinutes / 2)) {}
+  // The text at `at`, which has room for 5 characters; returns the end.
+  char* Put(char* at, planner::UtcSeconds t) {
+    const double scaled = t / 60 + 0.5;
+    if (!(std::fabs(scaled) < 1e15)) return Whole(at, t);
+    const double minute = Floor(scaled);
+    if (!(minute - first_ >= 0 && minute - first_ < kMinutes)) return Whole(at, t);
+    std::atomic<uint64_t>& slot = texts_[static_cast<size_t>(minute - first_)];
+    uint64_t word = slot.load(std::memory_order_relaxed);
+    if (word == 0) {
+      // The text's characters in the word's first bytes, a mark in its last.
+      char bytes[8] = {0, 0, 0, 0, 0, 0, 0, 1};
+      std::memcpy(bytes, zone_.HoursMinutes(t).data(), 5);  // "21:34"
+      std::memcpy(&word, bytes, 8);
+      slot.store(word, std::memory_order_relaxed);
     }
-    const auto i = static_cast<size_t>(minute - first_);
-    if (!known_[i]) {
-      const std::string text = zone_.HoursMinutes(t);  // "21:34"
-      std::copy_n(text.data(), 5, texts_[i].data());
-      known_[i] = true;
-    }
-    return std::string_view(texts_[i].data(), 5);
+    std::memcpy(at, &word, 5);
+    return at + 5;
   }
 
  private:
+  char* Whole(char* at, planner::UtcSeconds t) const {
+    const std::string text = zone_.HoursMinutes(t);
+    std::memcpy(at, text.data(), std::min<size_t>(text.size(), 5));
+    return at + std::min<size_t>(text.size(), 5);
+  }
   static constexpr size_t kMinutes = 4096;
   const planner::Zone& zone_;
-  double first_ = -1e300;
-  std::array<bool, kMinutes> known_{};
-  std::array<std::array<char, 5>, kMinutes> texts_{};
-  std::string spare_;
+  const double first_;
+  std::array<std::atomic<uint64_t>, kMinutes> texts_{};
 };
 
-void AppendPlanCells(PlanCells& cells, const planner::PlannedObject& p, MinuteTexts& minutes,
-                     catalog::RecordReader& r) {
-  const planner::Visibility& v = p.visibility;
-  r.Read(p.object.Index(), true);
-  std::string& to = cells.Text();
-  const auto end_cell = [&] { cells.EndCell(); };
-  const auto time = [&](std::optional<planner::UtcSeconds> t) {
-    if (t) {
-      to += minutes.At(*t);
-    } else {
-      to += '-';
+// The words for a short code (a type, a constellation), kept by the code:
+// thousands of rows share a few dozen codes.
+class CodeWords {
+ public:
+  template <typename Words>
+  std::string_view For(std::string_view code, Words words) {
+    if (code.size() > 7) return words();
+    uint64_t key = code.size();
+    for (size_t i = 0; i < code.size(); ++i)
+      key |= uint64_t{static_cast<unsigned char>(code[i])} << (8 * (i + 1));
+    Slot& slot = slots_[(key * 0x9E3779B97F4A7C15u) >> 58];
+    if (slot.key != key) {
+      const std::string_view w = words();
+      if (w.size() > sizeof slot.words) return w;
+      slot.key = key;
+      slot.length = static_cast<uint8_t>(w.size());
+      std::memcpy(slot.words, w.data(), w.size());
     }
-    end_cell();
+    return {slot.words, slot.length};
+  }
+
+ private:
+  struct Slot {
+    uint64_t key = ~uint64_t{0};  // none: a code's length, in the low byte, is at most 7
+    uint8_t length = 0;
+    char words[31];
   };
-  to += r.Designation();
-  end_cell();
-  to += r.MessierName().empty() ? r.CommonName() : r.MessierName();
-  end_cell();
-  to += r.TypeDescription();
-  end_cell();
-  to += catalog::ConstellationName(r.Constellation());
-  end_cell();
+  std::array<Slot, 64> slots_{};
+};
+
+// What the table's cells are made from besides the row.
+// What one thread makes the table's cells with besides the rows.
+struct CellMaking {
+  explicit CellMaking(MinuteTexts& m) : minutes(m) {}
+  catalog::RecordReader reader;
+  MinuteTexts& minutes;
+  CodeWords types, constellations;
+};
+
+void AppendPlanCells(PlanCells& cells, const planner::PlannedObject& p, CellMaking& m) {
+  using R = catalog::RecordReader;
+  const planner::Visibility& v = p.visibility;
+  R& r = m.reader;
+  r.Read(p.object.Index(), true,
+         R::kTypeField | R::kConstellationField | R::kMajorAxisField | R::kMinorAxisField |
+             R::kBMagnitudeField | R::kVMagnitudeField);
+  const std::string_view name = r.MessierName().empty() ? r.CommonName() : r.MessierName();
+  const std::string_view type = m.types.For(r.Type(), [&] { return r.TypeDescription(); });
+  const std::string_view constellation = m.constellations.For(
+      r.Constellation(), [&] { return catalog::ConstellationName(r.Constellation()); });
+  const std::string fit = planner::FitText(p.fit);
+  const size_t texts = r.Designation().size() + name.size() + type.size() +
+                       constellation.size() + r.VMagnitude().size() + r.BMagnitude().size() +
+                       2 + r.MajorAxis().size() + 1 + r.MinorAxis().size() + fit.size();
+  char* o = cells.Room(texts + 4 * 5 + 4 * planner::kFixedRoom + 16);
+  std::array<const char*, kPlanColumns> ends;
+  const auto time = [&](std::optional<planner::UtcSeconds> t) {
+    if (t) return m.minutes.Put(o, *t);
+    *o = '-';
+    return o + 1;
+  };
+  o = Put(o, r.Designation());
+  ends[0] = o;
+  o = Put(o, name);
+  ends[1] = o;
+  o = Put(o, type);
+  ends[2] = o;
+  o = Put(o, constellation);
+  ends[3] = o;
   if (!r.VMagnitude().empty()) {
-    to += r.VMagnitude();
+    o = Put(o, r.VMagnitude());
   } else if (!r.BMagnitude().empty()) {
-    to += r.BMagnitude();
-    to += " B";
+    o = Put(o, r.BMagnitude());
+    o = Put(o, " B");
   }
-  end_cell();
-  to += r.MajorAxis();
+  ends[4] = o;
+  o = Put(o, r.MajorAxis());
   if (!r.MajorAxis().empty() && !r.MinorAxis().empty()) {
-    to += 'x';
-    to += r.MinorAxis();
+    *o++ = 'x';
+    o = Put(o, r.MinorAxis());
   }
-  end_cell();
-  time(v.start);
-  time(v.end);
-  AppendFixed(to, v.hours_above, 2);
-  end_cell();
-  time(v.transit);
-  AppendFixed(to, v.transit_altitude_deg, 1);
-  end_cell();
-  time(v.best);
-  AppendFixed(to, v.best_altitude_deg, 1);
-  end_cell();
-  AppendFixed(to, v.moon_distance_deg, 1);
-  end_cell();
-  to += std::to_string(p.score);
-  end_cell();
-  to += planner::FitText(p.fit);
-  end_cell();
+  ends[5] = o;
+  o = time(v.start);
+  ends[6] = o;
+  o = time(v.end);
+  ends[7] = o;
+  o = planner::PutFixed(o, v.hours_above, 2);
+  ends[8] = o;
+  o = time(v.transit);
+  ends[9] = o;
+  o = planner::PutFixed(o, v.transit_altitude_deg, 1);
+  ends[10] = o;
+  o = time(v.best);
+  ends[11] = o;
+  o = planner::PutFixed(o, v.best_altitude_deg, 1);
+  ends[12] = o;
+  o = planner::PutFixed(o, v.moon_distance_deg, 1);
+  ends[13] = o;
+  o = std::to_chars(o, o + 16, p.score).ptr;  // as std::to_string
+  ends[14] = o;
+  o = Put(o, fit);
+  ends[15] = o;
+  cells.EndRow(ends);
 }
+
+void Put(FILE* to, const std::string& text) { std::fwrite(text.data(), 1, text.size(), to); }
+
+}  // namespace
 
 void WritePlanTable(const std::vector<planner::PlannedObject>& rows, const planner::Zone& z,
                     size_t available, FILE* out) {
-  PlanCells cells(rows.size());
-  for (std::string_view h : kPlanHeader) {
-    cells.Text() += h;
-    cells.EndCell();
+  // The cells are made a block of rows at a time on the plan's workers,
+  // each block into its own part; the parts are laid out in order after the
+  // header's, so the text is the same whichever thread made what.
+  constexpr size_t kBlockRows = 512;
+  const size_t blocks = (rows.size() + kBlockRows - 1) / kBlockRows;
+  std::vector<PlanCells> parts;
+  parts.reserve(blocks + 1);
+  parts.emplace_back(0);
+  {
+    std::array<const char*, kPlanColumns> ends;
+    char* o = parts[0].Room(64 * kPlanColumns);
+    for (size_t c = 0; c < kPlanColumns; ++c) ends[c] = o = Put(o, kPlanHeader[c]);
+    parts[0].EndRow(ends);
   }
-  catalog::RecordReader reader;
-  MinuteTexts minutes(z);
-  for (const auto& p : rows) AppendPlanCells(cells, p, minutes, reader);
+  for (size_t b = 0; b < blocks; ++b)
+    parts.emplace_back(std::min(kBlockRows, rows.size() - b * kBlockRows));
+  MinuteTexts minutes(z, rows.empty() ? 0 : rows.front().visibility.transit);
+  planner::ForEachBlock(blocks, [&](size_t b) {
+    CellMaking making(minutes);
+    const size_t end = std::min(rows.size(), (b + 1) * kBlockRows);
+    for (size_t i = b * kBlockRows; i < end; ++i) AppendPlanCells(parts[b + 1], rows[i], making);
+  });
 
   std::vector<FitColumn> columns(kPlanFit.begin(), kPlanFit.end());
-  for (size_t c = 0; c < kPlanColumns; ++c) columns[c].width = cells.Width(c);
+  for (size_t c = 0; c < kPlanColumns; ++c)
+    for (const PlanCells& part : parts) columns[c].width = std::max(columns[c].width, part.Width(c));
   const TableFit fit = FitTable(columns, available);
   std::string cut;
   std::array<size_t, kPlanColumns> width{};
-  for (size_t c = 0; c < kPlanColumns; ++c) width[c] = fit.width[c];
+  std::array<bool, kPlanColumns> keep{};
+  for (size_t c = 0; c < kPlanColumns; ++c) {
+    width[c] = fit.width[c];
+    keep[c] = fit.keep[c];
+  }
   size_t line_length = 1;
   for (size_t w : width) line_length += w + 2;
   // Lines are laid out in a blank block of modest size and written a block
@@ -446,31 +628,31 @@ void WritePlanTable(const std::vector<planner::PlannedObject>& rows, const plann
   const size_t block = std::max<size_t>(size_t{1} << 16, 2 * line_length);
   std::string page(block, ' ');
   char* o = page.data();
-  for (size_t i = 0; i < cells.Count(); ++i) {
-    const size_t c = i % kPlanColumns;
-    std::string_view text = cells.Next();
-    if (fit.keep[c]) {
-      if (text.size() > width[c]) text = CutCell(text, width[c], cut);
-      const size_t pad = width[c] - text.size();
-      if (kPlanRight[c]) o += pad;  // the block is blank where nothing is written
-      std::memcpy(o, text.data(), text.size());
-      o += text.size() + (kPlanRight[c] ? 0 : pad) + kColumnGap;
-    }
-    if (c + 1 < kPlanColumns) continue;
-    // A line ends at its last character, whichever column holds it.
-    while (o > page.data() && o[-1] == ' ') --o;
-    *o++ = '\n';
-    if (static_cast<size_t>(page.data() + block - o) < line_length || i + 1 == cells.Count()) {
-      std::fwrite(page.data(), 1, static_cast<size_t>(o - page.data()), out);
-      std::fill(page.data(), o, ' ');
-      o = page.data();
+  for (const PlanCells& part : parts) {
+    for (PlanCells::Cursor cells(part); !cells.AtEnd();) {
+      char* last = o;  // after the last character written; blanks from there on
+      for (size_t c = 0; c < kPlanColumns; ++c) {
+        std::string_view text = cells.Next();
+        if (!keep[c]) continue;
+        if (text.size() > width[c]) text = CutCell(text, width[c], cut);
+        const size_t pad = width[c] - text.size();
+        if (kPlanRight[c]) o += pad;  // the block is blank where nothing is written
+        if (!text.empty()) last = o = Put(o, text);
+        o += (kPlanRight[c] ? 0 : pad) + kColumnGap;
+      }
+      // A line ends at its last character, whichever column holds it.
+      o = last;
+      while (o > page.data() && o[-1] == ' ') --o;
+      *o++ = '\n';
+      if (static_cast<size_t>(page.data() + block - o) < line_length) {
+        std::fwrite(page.data(), 1, static_cast<size_t>(o - page.data()), out);
+        std::fill(page.data(), o, ' ');
+        o = page.data();
+      }
     }
   }
+  std::fwrite(page.data(), 1, static_cast<size_t>(o - page.data()), out);
 }
-
-void Put(FILE* to, const std::string& text) { std::fwrite(text.data(), 1, text.size(), to); }
-
-}  // namespace
 
 bool IsFrameOption(std::string_view name) {
   for (std::string_view o : {"width", "height", "scale", "sensor", "pixel-size", "focal-length",
@@ -573,6 +755,8 @@ int RunPlanning(const PlanArgs& args, const std::string& settings_file, FILE* ou
     one = r.objects.front();
   }
 
+  // The catalogue is planned on the workers: they start while the night is made.
+  if (!one && !list_objects && !args.night) planner::StartWorkers();
   const planner::Night night(c.site, c.zone.NightSpan(c.date), c.twilight, c.min_altitude_deg,
                              c.horizon);
   const planner::NightFacts& facts = night.Facts();

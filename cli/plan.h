@@ -76,6 +76,12 @@ std::variant<PlanChoice, std::string> CheckPlanArgs(const PlanArgs& args, const 
 // The window's settings file, read for the [plan] section.
 std::string PlanSettingsFile();
 
+// The plan's table of `rows`, its times in `zone`, fitted into `available`
+// characters (0: no limit; TableWidthFor), written to `out` a block at a
+// time.
+void WritePlanTable(const std::vector<planner::PlannedObject>& rows, const planner::Zone& zone,
+                    size_t available, FILE* out);
+
 // Runs --night or --plan; returns the exit status.
 int RunPlanning(const PlanArgs& args, const std::string& settings_file, FILE* out, FILE* err);
 

@@ -9,7 +9,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
+#include <memory>
 
 namespace nocturo::planner {
 namespace {
@@ -117,7 +119,7 @@ const std::vector<Whole>& Wholes() {
       for (uint32_t i = static_cast<uint32_t>(b * kBlock); i < end; ++i) {
         const catalog::SkyNumbers sky = catalog::Sky(i);
         if (!sky.plannable) continue;
-        r.Read(i);
+        r.Read(i, false, catalog::RecordReader::kTypeField | catalog::RecordReader::kMajorAxisField);
         const double major = Number(r.MajorAxis());
         if (!(major >= 8 && major <= kLargestWholeArcmin) ||
             std::find(types.begin(), types.end(), r.Type()) == types.end())
@@ -425,28 +427,97 @@ std::vector<PlannedObject> PlanCatalogue(const Night& night, const Filters& filt
   return kept;
 }
 
-size_t QuickFixed(double v, int decimals, char* out) {
+namespace {
+
+constexpr char kTwoDigits[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// v's decimal digits at `at`; returns the end.
+inline char* PutDigits(char* at, uint64_t v) {
+  if (v < 10) {
+    *at = static_cast<char>('0' + v);
+    return at + 1;
+  }
+  if (v < 100) {
+    std::memcpy(at, kTwoDigits + 2 * v, 2);
+    return at + 2;
+  }
+  int count = 2;
+  for (uint64_t rest = v / 100; rest != 0 && count < 20; rest /= 10) ++count;
+  char* const end = at + count;
+  char* d = end;
+  for (; v >= 100; v /= 100) {
+    d -= 2;
+    std::memcpy(d, kTwoDigits + 2 * (v % 100), 2);
+  }
+  if (v >= 10) {
+    std::memcpy(d - 2, kTwoDigits + 2 * v, 2);
+  } else {
+    d[-1] = static_cast<char>('0' + v);
+  }
+  return end;
+}
+
+// At least two digits, as printf's "%02lld" writes them.
+char* PutTwoDigits(char* at, uint64_t v) {
+  if (v >= 100) return PutDigits(at, v);
+  std::memcpy(at, kTwoDigits + 2 * v, 2);
+  return at + 2;
+}
+
+// As std::to_string writes it.
+char* PutInt(char* at, long long v) {
+  if (v < 0) *at++ = '-';
+  return PutDigits(at, v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v));
+}
+
+}  // namespace
+
+namespace {
+
+// QuickFixed, for PutFixed to have in place.
+[[gnu::always_inline]] inline size_t Quick(double v, int decimals, char* out) {
   static constexpr double kScale[] = {1, 10, 100, 1000};
+  static constexpr uint32_t kPower[] = {1, 10, 100, 1000};
   if (decimals < 0 || decimals > 3) return 0;
   const double scaled = std::fabs(v) * kScale[decimals];
   // Below 2^31 the product is within 2^-23 of the exact one, so a fraction
   // a millionth or more from a half rounds as the exact value does.
   if (!(scaled < 2147483648.0)) return 0;
-  const double whole = std::floor(scaled);
+  const auto whole = static_cast<uint32_t>(scaled);  // the floor: scaled is not negative
   const double fraction = scaled - whole;
   if (std::fabs(fraction - 0.5) < 1e-6) return 0;
-  uint64_t n = static_cast<uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
-  size_t length = 0;
-  if (std::signbit(v) && n != 0) out[length++] = '-';
-  char digits[16];
-  int count = 0;
-  for (; n != 0 || count <= decimals; n /= 10) digits[count++] = static_cast<char>('0' + n % 10);
-  for (int i = count - 1; i >= 0; --i) {
-    out[length++] = digits[i];
-    if (i == decimals && decimals > 0) out[length++] = '.';
+  const uint32_t n = whole + (fraction > 0.5 ? 1 : 0);
+  char* o = out;
+  if (std::signbit(v) && n != 0) *o++ = '-';
+  o = PutDigits(o, n / kPower[decimals]);
+  const uint32_t places = n % kPower[decimals];
+  switch (decimals) {
+    case 1:
+      o[0] = '.';
+      o[1] = static_cast<char>('0' + places);
+      o += 2;
+      break;
+    case 2:
+      o[0] = '.';
+      std::memcpy(o + 1, kTwoDigits + 2 * places, 2);
+      o += 3;
+      break;
+    case 3:
+      o[0] = '.';
+      o[1] = static_cast<char>('0' + places / 100);
+      std::memcpy(o + 2, kTwoDigits + 2 * (places % 100), 2);
+      o += 4;
+      break;
   }
-  return length;
+  return static_cast<size_t>(o - out);
 }
+
+}  // namespace
+
+size_t QuickFixed(double v, int decimals, char* out) { return Quick(v, decimals, out); }
 
 std::string Fixed(double v, int decimals) {
   char text[48];
@@ -457,149 +528,281 @@ std::string Fixed(double v, int decimals) {
   return s;
 }
 
+char* PutFixed(char* at, double v, int decimals) {
+  if (const size_t n = Quick(v, decimals, at)) return at + n;
+  const std::string text = Fixed(v, decimals);
+  std::memcpy(at, text.data(), text.size());
+  return at + text.size();
+}
+
 void AppendFixed(std::string& to, double v, int decimals) {
-  char text[32];
-  const size_t n = QuickFixed(v, decimals, text);
-  if (n != 0) {
-    to.append(text, n);
-  } else {
-    to += Fixed(v, decimals);
-  }
+  char text[kFixedRoom];
+  to.append(text, static_cast<size_t>(PutFixed(text, v, decimals) - text));
 }
 
 namespace {
 
-void AppendCell(std::string& to, std::string_view s) {
-  if (s.find_first_of(",\"\r\n") == std::string_view::npos) {
-    to += s;
-  } else {
-    to += Cell(s);
+// A cell as Cell writes it (at most twice its length and two quotes);
+// false where it needs quotes.
+bool PutPlain(char*& at, std::string_view s) {
+  char* o = at;
+  for (const char c : s) {
+    if (c == ',' || c == '"' || c == '\r' || c == '\n') return false;
+    *o++ = c;
   }
+  at = o;
+  return true;
 }
 
-// "hh:mm:ss.s" or "+dd:mm:ss" from the catalogue's text, rounded half up
-// on its decimal digits (not on a binary double, which would round some
-// halves down), the carry taken into minutes and hours.
-void AppendSexagesimal(std::string& to, std::string_view text, bool sign, int decimals) {
-  if (text.empty()) return;
+char* PutCell(char* at, std::string_view s) {
+  if (PutPlain(at, s)) return at;
+  const std::string quoted = Cell(s);
+  std::memcpy(at, quoted.data(), quoted.size());
+  return at + quoted.size();
+}
+
+constexpr size_t kSexagesimalRoom = 64;
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// "hh:mm:ss.s" (Decimals 1) or "+dd:mm:ss" (0) from the catalogue's text,
+// rounded half up on its decimal digits (not on a binary double, which
+// would round some halves down), the carry taken into minutes and hours.
+template <int Decimals>
+char* PutSexagesimal(char* at, std::string_view text, bool sign) {
+  if (text.empty()) return at;
   const bool negative = text.front() == '-';
   if (text.front() == '-' || text.front() == '+') text.remove_prefix(1);
   long long parts[3] = {0, 0, 0}, thousandths = 0;
   for (int k = 0; k < 3 && !text.empty(); ++k) {
     size_t i = 0;
-    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i)
-      parts[k] = parts[k] * 10 + (text[i] - '0');
+    for (; i < text.size() && IsDigit(text[i]); ++i) parts[k] = parts[k] * 10 + (text[i] - '0');
     if (k == 2 && i < text.size() && text[i] == '.') {
       long long scale = 100;
-      for (++i; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+      for (++i; i < text.size() && IsDigit(text[i]); ++i) {
         thousandths += (text[i] - '0') * scale;
         scale /= 10;
       }
     }
     text.remove_prefix(std::min(i + 1, text.size()));
   }
-  const long long per_unit = decimals == 1 ? 100 : 1000;  // thousandths of a second
-  const long long units_per_second = 1000 / per_unit;
+  constexpr long long per_unit = Decimals == 1 ? 100 : 1000;  // thousandths of a second
+  constexpr long long units_per_second = 1000 / per_unit;
   long long total = ((parts[0] * 60 + parts[1]) * 60 + parts[2]) * units_per_second +
                     (thousandths + per_unit / 2) / per_unit;
-  const long long per_minute = 60 * units_per_second;
+  constexpr long long per_minute = 60 * units_per_second;
   const long long minutes = total / per_minute;
   total %= per_minute;
-  char out[40];
-  const char* prefix = sign ? (negative ? "-" : "+") : "";
-  if (decimals == 1) {
-    std::snprintf(out, sizeof out, "%s%02lld:%02lld:%02lld.%lld", prefix, minutes / 60,
-                  minutes % 60, total / 10, total % 10);
-  } else {
-    std::snprintf(out, sizeof out, "%s%02lld:%02lld:%02lld", prefix, minutes / 60, minutes % 60,
-                  total);
+  if (sign) *at++ = negative ? '-' : '+';
+  if (minutes < 0 || total < 0) {  // digits beyond a long long's: as printf writes them
+    const int n = Decimals == 1
+                      ? std::snprintf(at, kSexagesimalRoom - 1, "%02lld:%02lld:%02lld.%lld",
+                                      minutes / 60, minutes % 60, total / 10, total % 10)
+                      : std::snprintf(at, kSexagesimalRoom - 1, "%02lld:%02lld:%02lld",
+                                      minutes / 60, minutes % 60, total);
+    return at + std::max(n, 0);
   }
-  to += out;
+  at = PutTwoDigits(at, static_cast<uint64_t>(minutes / 60));
+  *at++ = ':';
+  std::memcpy(at, kTwoDigits + 2 * (minutes % 60), 2);
+  at[2] = ':';
+  at += 3;
+  if (Decimals == 1) {
+    std::memcpy(at, kTwoDigits + 2 * (total / 10), 2);
+    at[2] = '.';
+    at[3] = static_cast<char>('0' + total % 10);
+    return at + 4;
+  }
+  std::memcpy(at, kTwoDigits + 2 * total, 2);
+  return at + 2;
 }
 
-// One row, without its line end; `r` is scratch space for the object's texts.
-void AppendCsvRow(std::string& to, const PlannedObject& p, const Zone& zone,
-                  catalog::RecordReader& r) {
-  const Visibility& v = p.visibility;
-  r.Read(p.object.Index(), true);
-  const std::string_view name = r.MessierName().empty() ? r.CommonName() : r.MessierName();
-  AppendCell(to, r.Designation());
-  to += ',';
-  AppendCell(to, name);
-  to += ',';
-  AppendCell(to, r.TypeDescription());
-  to += ',';
-  AppendCell(to, r.Constellation());
-  to += ',';
-  AppendCell(to, r.VMagnitude().empty() ? r.BMagnitude() : r.VMagnitude());
-  to += ',';
-  if (!r.MajorAxis().empty()) {
-    if (r.MinorAxis().empty()) {
-      AppendCell(to, r.MajorAxis());
-    } else {
-      AppendCell(to, std::string(r.MajorAxis()) + "x" + std::string(r.MinorAxis()));
+int64_t FloorDiv(int64_t a, int64_t b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); }
+
+// Zone::Iso for the thousands of times of a plan, kept by the minute: with
+// an offset of whole minutes, the times of one minute differ in their
+// seconds alone. The offset is looked up for every time, so that a switch
+// of the clocks reads as Iso reads it.
+class IsoTexts {
+ public:
+  static constexpr size_t kRoom = 32;
+  explicit IsoTexts(const Zone& zone) : zone_(zone), entries_(kEntries) {}
+
+  char* Put(char* at, UtcSeconds t) {
+    const double half_up = t + 0.5;
+    if (!(std::fabs(half_up) < 1e15)) return Whole(at, t);
+    // The floor without a call to the library: below 2^53 the cast is exact.
+    auto s = static_cast<int64_t>(half_up);
+    if (static_cast<double>(s) > half_up) --s;
+    const double rounded = static_cast<double>(s);
+    const int offset = zone_.OffsetSeconds(rounded);
+    if (offset % 60 != 0) return Whole(at, t);  // local mean time of old dates
+    const int64_t minute = FloorDiv(s, 60);
+    Entry& e = entries_[static_cast<uint64_t>(minute) % kEntries];
+    if (!e.known || e.minute != minute || e.offset != offset) {
+      const std::string text = zone_.Iso(rounded);
+      if (text.size() != sizeof e.text && !text.empty()) return Whole(at, t);
+      e.known = true;
+      e.minute = minute;
+      e.offset = offset;
+      e.length = static_cast<uint8_t>(text.size());
+      std::memcpy(e.text, text.data(), text.size());
     }
+    if (e.length == 0) return at;
+    std::memcpy(at, e.text, sizeof e.text);
+    std::memcpy(at + 17, kTwoDigits + 2 * (s - minute * 60), 2);
+    return at + sizeof e.text;
   }
-  to += ',';
-  if (v.start) to += zone.Iso(*v.start);
-  to += ',';
-  if (v.end) to += zone.Iso(*v.end);
-  to += ',';
-  AppendFixed(to, v.hours_above, 2);
-  to += ',';
-  to += zone.Iso(v.transit);
-  to += ',';
-  AppendFixed(to, v.transit_altitude_deg, 2);
-  to += ',';
-  to += zone.Iso(v.best);
-  to += ',';
-  AppendFixed(to, v.best_altitude_deg, 2);
-  to += ',';
-  AppendFixed(to, v.moon_distance_deg, 2);
-  to += ',';
-  AppendSexagesimal(to, r.Ra(), false, 1);
-  to += ',';
-  AppendSexagesimal(to, r.Dec(), true, 0);
-  to += ',';
-  to += std::to_string(p.score);
-  to += ',';
-  to += FitText(p.fit);
-}
+
+ private:
+  static constexpr size_t kEntries = 2048;  // a night and more, by the minute
+  struct Entry {
+    int64_t minute = 0;
+    int offset = 0;
+    bool known = false;
+    uint8_t length = 0;  // 0: the year has no such text
+    char text[25];       // "2026-12-15T21:34:10+01:00"
+  };
+  char* Whole(char* at, UtcSeconds t) const {
+    const std::string text = zone_.Iso(t);
+    std::memcpy(at, text.data(), std::min(text.size(), kRoom));
+    return at + std::min(text.size(), kRoom);
+  }
+  const Zone& zone_;
+  std::vector<Entry> entries_;
+};
+
+// Characters written in place, grown as rows need room; unlike a string's
+// resize, growing writes nothing.
+class TextBuffer {
+ public:
+  explicit TextBuffer(size_t capacity) : data_(new char[capacity]), capacity_(capacity) {}
+  char* Room(size_t n) {
+    if (capacity_ - size_ < n) {
+      capacity_ = std::max(2 * capacity_, size_ + n);
+      std::unique_ptr<char[]> more(new char[capacity_]);
+      std::memcpy(more.get(), data_.get(), size_);
+      data_ = std::move(more);
+    }
+    return data_.get() + size_;
+  }
+  void End(const char* at) { size_ = static_cast<size_t>(at - data_.get()); }
+  void Append(std::string_view s) { End(static_cast<char*>(std::memcpy(Room(s.size()), s.data(), s.size())) + s.size()); }
+  std::string_view Text() const { return {data_.get(), size_}; }
+  void Clear() { size_ = 0; }
+
+ private:
+  std::unique_ptr<char[]> data_;
+  size_t capacity_, size_ = 0;
+};
+
+// The CSV's rows, each read from the catalogue without the texts it does
+// not print, and written straight into the text.
+class CsvRows {
+ public:
+  explicit CsvRows(const Zone& zone) : iso_(zone) {}
+
+  // p's row and its line end.
+  void Append(TextBuffer& to, const PlannedObject& p) {
+    using R = catalog::RecordReader;
+    r_.Read(p.object.Index(), true,
+            R::kTypeField | R::kConstellationField | R::kRaField | R::kDecField |
+                R::kMajorAxisField | R::kMinorAxisField | R::kBMagnitudeField |
+                R::kVMagnitudeField);
+    const Visibility& v = p.visibility;
+    const std::string_view name = r_.MessierName().empty() ? r_.CommonName() : r_.MessierName();
+    const std::string_view type = r_.TypeDescription();
+    const std::string_view magnitude = r_.VMagnitude().empty() ? r_.BMagnitude() : r_.VMagnitude();
+    const std::string_view major = r_.MajorAxis(), minor = r_.MinorAxis();
+    const std::string fit = FitText(p.fit);
+    const size_t texts = r_.Designation().size() + name.size() + type.size() +
+                         r_.Constellation().size() + magnitude.size() + major.size() + 1 +
+                         minor.size();
+    char* o = to.Room(2 * texts + 6 * 2 + 4 * IsoTexts::kRoom + 4 * kFixedRoom +
+                      2 * kSexagesimalRoom + 24 + fit.size() + 18);
+    o = PutCell(o, r_.Designation());
+    *o++ = ',';
+    o = PutCell(o, name);
+    *o++ = ',';
+    o = PutCell(o, type);
+    *o++ = ',';
+    o = PutCell(o, r_.Constellation());
+    *o++ = ',';
+    o = PutCell(o, magnitude);
+    *o++ = ',';
+    if (!major.empty()) {
+      char* const size = o;
+      if (minor.empty()) {
+        o = PutCell(o, major);
+      } else if (!PutPlain(o, major) || (*o++ = 'x', !PutPlain(o, minor))) {
+        o = PutCell(size, std::string(major) + "x" + std::string(minor));
+      }
+    }
+    *o++ = ',';
+    if (v.start) o = iso_.Put(o, *v.start);
+    *o++ = ',';
+    if (v.end) o = iso_.Put(o, *v.end);
+    *o++ = ',';
+    o = PutFixed(o, v.hours_above, 2);
+    *o++ = ',';
+    o = iso_.Put(o, v.transit);
+    *o++ = ',';
+    o = PutFixed(o, v.transit_altitude_deg, 2);
+    *o++ = ',';
+    o = iso_.Put(o, v.best);
+    *o++ = ',';
+    o = PutFixed(o, v.best_altitude_deg, 2);
+    *o++ = ',';
+    o = PutFixed(o, v.moon_distance_deg, 2);
+    *o++ = ',';
+    o = PutSexagesimal<1>(o, r_.Ra(), false);
+    *o++ = ',';
+    o = PutSexagesimal<0>(o, r_.Dec(), true);
+    *o++ = ',';
+    o = PutInt(o, p.score);
+    *o++ = ',';
+    std::memcpy(o, fit.data(), fit.size());
+    o += fit.size();
+    *o++ = '\n';
+    to.End(o);
+  }
+
+ private:
+  catalog::RecordReader r_;
+  IsoTexts iso_;
+};
 
 }  // namespace
 
 std::string PlanCsvRow(const PlannedObject& p, const Zone& zone) {
-  std::string row;
-  catalog::RecordReader r;
-  AppendCsvRow(row, p, zone, r);
-  return row;
+  TextBuffer row(256);
+  CsvRows(zone).Append(row, p);
+  return std::string(row.Text().substr(0, row.Text().size() - 1));
 }
 
 std::string PlanCsv(const std::vector<PlannedObject>& rows, const Zone& zone) {
-  std::string out = std::string(kPlanCsvHeader) + "\n";
-  out.reserve(out.size() + rows.size() * 160);
-  catalog::RecordReader r;
-  for (const PlannedObject& p : rows) {
-    AppendCsvRow(out, p, zone, r);
-    out += '\n';
-  }
-  return out;
+  TextBuffer text(rows.size() * 160 + 256);
+  text.Append(kPlanCsvHeader);
+  text.Append("\n");
+  CsvRows csv(zone);
+  for (const PlannedObject& p : rows) csv.Append(text, p);
+  return std::string(text.Text());
 }
 
 void WritePlanCsv(const std::vector<PlannedObject>& rows, const Zone& zone, FILE* out) {
   constexpr size_t kBlock = size_t{1} << 16;
-  std::string block = std::string(kPlanCsvHeader) + "\n";
-  block.reserve(kBlock + 1024);
-  catalog::RecordReader r;
+  TextBuffer block(kBlock + 2048);
+  block.Append(kPlanCsvHeader);
+  block.Append("\n");
+  CsvRows csv(zone);
   for (const PlannedObject& p : rows) {
-    AppendCsvRow(block, p, zone, r);
-    block += '\n';
-    if (block.size() >= kBlock) {
-      std::fwrite(block.data(), 1, block.size(), out);
-      block.clear();
+    csv.Append(block, p);
+    if (block.Text().size() >= kBlock) {
+      std::fwrite(block.Text().data(), 1, block.Text().size(), out);
+      block.Clear();
     }
   }
-  std::fwrite(block.data(), 1, block.size(), out);
+  std::fwrite(block.Text().data(), 1, block.Text().size(), out);
 }
 
 }  // namespace nocturo::planner

@@ -115,5 +115,9 @@ size_t QuickFixed(double v, int decimals, char* out);
 // QuickFixed is sure.
 std::string Fixed(double v, int decimals);
 void AppendFixed(std::string& to, double v, int decimals);
+// The same text written at `at`, which has room for kFixedRoom characters;
+// returns its end.
+inline constexpr size_t kFixedRoom = 48;
+char* PutFixed(char* at, double v, int decimals);
 
 }  // namespace nocturo::planner

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <utility>
 
@@ -175,15 +176,22 @@ struct Night::Impl {
   // each degree (twice round, so no run wraps), so that a stretch of a path
   // can be shown to stay clear of it (or behind it) without sampling it.
   double azimuth_rate = 1;
+  double turn_rate = 1;  // the Earth's, degrees a second, with the same margin
   static constexpr int kLevels = 10;
   std::vector<std::array<double, 720>> horizon_low, horizon_high;
+  // The steepest slope of the horizon (degrees of altitude a degree of
+  // azimuth) over the same runs: how fast the horizon can change under a
+  // path near a point, rather than anywhere.
+  std::vector<std::array<double, 720>> horizon_slope;
+  bool Run(double from_deg, double to_deg, int& level, size_t& a, size_t& b) const;
+  bool HorizonSlope(double from_deg, double to_deg, double& slope) const;
   // Refraction by unrefracted altitude, as eraAtioq applies it, on a fine
   // grid over the altitudes a horizon scan meets: the scan then needs only
   // eraHd2ae's hour angle to azimuth and altitude.
   double refraction_from_deg = 0, phi_rad = 0;
   std::vector<double> refraction_deg;
   static constexpr double kRefractionStep = 0.01;
-  void TabulateRefraction();
+  void TabulateRefraction(const std::vector<std::function<void()>>& beside);
   NightFacts facts;
   bool valid = false;
   std::vector<Frame> frames;
@@ -287,24 +295,54 @@ bool Night::Impl::Prepare(const Span& span) {
   const double pressure_hpa = 1013.25 * std::exp(-site.height_m / 8500);
   const int n = std::max(1, static_cast<int>(std::ceil(length / kFrameStep)));
   frames.resize(n + 1);
+  // eraApco13's steps, so that its Earth ephemeris serves the Sun and the
+  // Moon too, and its equation of the origins, which nothing here reads, is
+  // skipped. The time scales come first, here: ERFA fills its leap-second
+  // table on first use.
+  struct Steps {
+    double tt1, tt2, ut11, ut12;
+    double npb[3][3], x, y, s;                  // from the precession-nutation matrix
+    double helio[2][3], bary[2][3], moon[2][3];  // Earth and Moon
+  };
+  std::vector<Steps> steps(frames.size());
   for (int i = 0; i <= n; ++i) {
     Frame& f = frames[i];
     f.t = i == n ? span.end : span.begin + length * i / n;
     const auto [u1, u2] = UtcJd(f.t);
-    double eo;
+    double tai1, tai2;
+    Steps& s = steps[i];
     // Status +1 ("dubious year", past the leap-second table) is expected.
-    if (eraApco13(u1, u2, 0, site.longitude_deg * kDeg, site.latitude_deg * kDeg, site.height_m,
-                  0, 0, pressure_hpa, 10, 0.5, 0.55, &f.astrom, &eo) < 0)
-      return false;
-    const auto [tt1, tt2] = TtJd(f.t);
-    double helio[2][3], bary[2][3], moon[2][3];
-    eraEpv00(tt1, tt2, helio, bary);
-    eraMoon98(tt1, tt2, moon);
+    if (eraUtctai(u1, u2, &tai1, &tai2) < 0) return false;
+    eraTaitt(tai1, tai2, &s.tt1, &s.tt2);
+    if (eraUtcut1(u1, u2, 0, &s.ut11, &s.ut12) < 0) return false;
+  }
+  // On the workers, the two costly series, nutation and the Earth's
+  // ephemeris, each a block of its own so that they share them out evenly.
+  // Each block writes only its own frame's slots.
+  ForEachBlock(2 * steps.size(), [&steps](size_t task) {
+    Steps& s = steps[task % steps.size()];
+    if (task < steps.size()) {
+      eraPnm06a(s.tt1, s.tt2, s.npb);
+      eraBpn2xy(s.npb, &s.x, &s.y);
+      s.s = eraS06(s.tt1, s.tt2, s.x, s.y);
+    } else {
+      eraEpv00(s.tt1, s.tt2, s.helio, s.bary);
+      eraMoon98(s.tt1, s.tt2, s.moon);
+    }
+  });
+  double refa, refb;
+  eraRefco(pressure_hpa, 10, 0.5, 0.55, &refa, &refb);
+  for (size_t i = 0; i < frames.size(); ++i) {
+    Frame& f = frames[i];
+    Steps& e = steps[i];
+    eraApco(e.tt1, e.tt2, e.bary, e.helio[0], e.x, e.y, e.s, eraEra00(e.ut11, e.ut12),
+            site.longitude_deg * kDeg, site.latitude_deg * kDeg, site.height_m, 0, 0,
+            eraSp00(e.tt1, e.tt2), refa, refb, &f.astrom);
 
     // The Sun seen from the site: its barycentric place less the site's,
     // then aberration and the frame rotation, as eraAtciqz does for a star.
     double sun[3], sun_unit[3], sun_au, aberrated[3];
-    for (int k = 0; k < 3; ++k) sun[k] = bary[0][k] - helio[0][k] - f.astrom.eb[k];
+    for (int k = 0; k < 3; ++k) sun[k] = e.bary[0][k] - e.helio[0][k] - f.astrom.eb[k];
     Unit(sun, sun_unit, &sun_au);
     eraAb(sun_unit, f.astrom.v, sun_au, f.astrom.bm1, aberrated);
     eraRxp(f.astrom.bpn, aberrated, f.sun);
@@ -313,7 +351,7 @@ bool Night::Impl::Prepare(const Span& span) {
     // Aberration and light time nearly cancel for the Moon (it shares the
     // Earth's orbital motion), so it is left geometric.
     double topo[3], topo_unit[3];
-    for (int k = 0; k < 3; ++k) topo[k] = moon[0][k] - (f.astrom.eb[k] - bary[0][k]);
+    for (int k = 0; k < 3; ++k) topo[k] = e.moon[0][k] - (f.astrom.eb[k] - e.bary[0][k]);
     Unit(topo, topo_unit, &f.moon_au);
     eraRxp(f.astrom.bpn, topo_unit, f.moon);
   }
@@ -423,7 +461,9 @@ double Night::Impl::Clearance(double ri, double di, UtcSeconds t, double* altitu
   return el_deg + r - horizon.AltitudeDeg(az / kDeg);
 }
 
-void Night::Impl::TabulateRefraction() {
+// Block by block on the workers (workers.h), with the tasks `beside` (the
+// rest of the constructor's work that needs the darkness) among them.
+void Night::Impl::TabulateRefraction(const std::vector<std::function<void()>>& beside) {
   const Frame& f = frames[mid_frame];
   // eraApco13 leaves astrom.phi unset; the sine and cosine are there.
   const double phi = phi_rad = std::atan2(f.astrom.sphi, f.astrom.cphi);
@@ -431,29 +471,59 @@ void Night::Impl::TabulateRefraction() {
   const double to = std::min(90.0, top_deg + 1);
   const size_t n = static_cast<size_t>(std::ceil((to - refraction_from_deg) / kRefractionStep)) + 2;
   refraction_deg.resize(n);
-  for (size_t k = 0; k < n; ++k) {
-    const double el = (refraction_from_deg + k * kRefractionStep) * kDeg;
-    double ha, dec;
-    eraAe2hd(0, el, phi, &ha, &dec);
-    const double ri = eraAnp(f.astrom.eral - ha);
-    refraction_deg[k] = (Altitude(ri, dec, f.t, true) - Altitude(ri, dec, f.t, false)) / kDeg;
-  }
+  // What Altitude(ri, dec, f.t, ...) would observe with, taken once.
+  const eraASTROM refracted = At(f.t, true), unrefracted = At(f.t, false);
+  constexpr size_t kBlock = 64;
+  ForEachBlock(beside.size() + (n + kBlock - 1) / kBlock, [&](size_t task) {
+    if (task < beside.size()) return beside[task]();
+    const size_t block = task - beside.size();
+    eraASTROM with = refracted, without = unrefracted;
+    for (size_t k = block * kBlock; k < std::min(n, (block + 1) * kBlock); ++k) {
+      const double el = (refraction_from_deg + k * kRefractionStep) * kDeg;
+      double ha, dec;
+      eraAe2hd(0, el, phi, &ha, &dec);
+      const double ri = eraAnp(f.astrom.eral - ha);
+      double aob, zob_with, zob_without, hob, dob, rob;
+      eraAtioq(ri, dec, &with, &aob, &zob_with, &hob, &dob, &rob);
+      eraAtioq(ri, dec, &without, &aob, &zob_without, &hob, &dob, &rob);
+      refraction_deg[k] = ((ERFA_DPI / 2 - zob_with) - (ERFA_DPI / 2 - zob_without)) / kDeg;
+    }
+  });
 }
 
 // The horizon's lowest and highest altitude over the azimuths from from_deg
 // to to_deg (increasing, either may lie outside 0..360), from whole degrees
 // that cover them.
-bool Night::Impl::HorizonRange(double from_deg, double to_deg, double& low, double& high) const {
+// The two runs of whole degrees whose union covers the azimuths from
+// from_deg to to_deg (increasing, either may lie outside 0..360).
+bool Night::Impl::Run(double from_deg, double to_deg, int& level, size_t& a, size_t& b) const {
   if (!(to_deg >= from_deg)) return false;
   if (!(to_deg - from_deg < 359) || horizon_low.empty()) return false;
   const double start = std::floor(from_deg);
   const long count = static_cast<long>(std::floor(to_deg) - start) + 1;  // 1..360
   const long first = ((static_cast<long>(start) % 360) + 360) % 360;
-  int level = 0;
+  level = 0;
   while ((2L << level) <= count) ++level;
-  const size_t a = static_cast<size_t>(first), b = static_cast<size_t>(first + count - (1L << level));
+  a = static_cast<size_t>(first);
+  b = static_cast<size_t>(first + count - (1L << level));
+  return true;
+}
+
+// The horizon's lowest and highest altitude over those azimuths.
+bool Night::Impl::HorizonRange(double from_deg, double to_deg, double& low, double& high) const {
+  int level;
+  size_t a, b;
+  if (!Run(from_deg, to_deg, level, a, b)) return false;
   low = std::min(horizon_low[level][a], horizon_low[level][b]);
   high = std::max(horizon_high[level][a], horizon_high[level][b]);
+  return true;
+}
+
+bool Night::Impl::HorizonSlope(double from_deg, double to_deg, double& slope) const {
+  int level;
+  size_t a, b;
+  if (!Run(from_deg, to_deg, level, a, b)) return false;
+  slope = std::max(horizon_slope[level][a], horizon_slope[level][b]);
   return true;
 }
 
@@ -463,8 +533,6 @@ Night::Night(const Site& site, const Span& span, Twilight twilight, double min_a
 Night::Night(const Site& site, const Span& span, Twilight twilight, double min_altitude_deg,
              Horizon horizon)
     : impl_(new Impl) {
-  // A night is planned for its objects: the workers start while it is made.
-  StartWorkers();
   Impl& m = *impl_;
   m.site = site;
   m.min_altitude_deg = min_altitude_deg;
@@ -491,8 +559,26 @@ Night::Night(const Site& site, const Span& span, Twilight twilight, double min_a
     const double tan_top = m.top_deg < 89 ? std::tan(m.top_deg * kDeg) : 1e9;
     m.clearance_rate = kTurnDegPerSecond * (1 + slope * (1 + tan_top)) * 1.05;
     m.azimuth_rate = kTurnDegPerSecond * (1 + tan_top) * 1.05;
+    m.turn_rate = kTurnDegPerSecond * 1.05;
     m.horizon_low.resize(Impl::kLevels);
     m.horizon_high.resize(Impl::kLevels);
+    m.horizon_slope.resize(Impl::kLevels);
+    m.horizon_slope[0].fill(0);
+    for (size_t i = 0; i < p.size(); ++i) {
+      const HorizonPoint& a = p[i];
+      const HorizonPoint& b = p[(i + 1) % p.size()];
+      double span = b.azimuth_deg - a.azimuth_deg;
+      if (span <= 0) span += 360;
+      const double steep = std::abs(b.altitude_deg - a.altitude_deg) / span;
+      // Every whole degree the segment touches, twice round.
+      const long from = static_cast<long>(std::floor(a.azimuth_deg));
+      const long to = static_cast<long>(std::floor(a.azimuth_deg + span));
+      for (long d = from; d <= to && d < from + 361; ++d) {
+        const size_t k = static_cast<size_t>(d % 360);
+        for (const size_t twice : {k, k + 360})
+          m.horizon_slope[0][twice] = std::max(m.horizon_slope[0][twice], steep);
+      }
+    }
     for (size_t k = 0; k < 720; ++k) {
       const double az = static_cast<double>(k % 360);
       double low = std::min(horizon.AltitudeDeg(az), horizon.AltitudeDeg(az + 1));
@@ -512,6 +598,8 @@ Night::Night(const Site& site, const Span& span, Twilight twilight, double min_a
         const size_t j = std::min(k + half, size_t{719});
         m.horizon_low[level][k] = std::min(m.horizon_low[level - 1][k], m.horizon_low[level - 1][j]);
         m.horizon_high[level][k] = std::max(m.horizon_high[level - 1][k], m.horizon_high[level - 1][j]);
+        m.horizon_slope[level][k] =
+            std::max(m.horizon_slope[level - 1][k], m.horizon_slope[level - 1][j]);
       }
     }
   }
@@ -527,19 +615,31 @@ Night::Night(const Site& site, const Span& span, Twilight twilight, double min_a
   m.FindDarkness(SunLimitDeg(twilight) * kDeg);
   const UtcSeconds middle = m.facts.Middle();
   m.mid_frame = static_cast<size_t>(&m.Nearest(middle) - m.frames.data());
-  m.threshold_rad = m.FindThreshold(m.floor_deg);
-  m.top_threshold_rad = m.horizon_matters ? m.FindThreshold(m.top_deg) : m.threshold_rad;
-  if (m.horizon_matters) m.TabulateRefraction();
-  m.facts.moon_illumination_percent = m.Illumination(middle);
-  m.facts.moon_age_days = m.MoonAgeDays(middle);
+  // What needs only the darkness, side by side (the refraction table too):
+  // the thresholds, the Moon's phase and its rising and setting.
+  std::vector<std::function<void()>> beside = {
+      [&m, middle] { m.facts.moon_age_days = m.MoonAgeDays(middle); },
+      [&m] { m.threshold_rad = m.FindThreshold(m.floor_deg); },
+      [&m, middle] { m.facts.moon_illumination_percent = m.Illumination(middle); },
+  };
+  if (m.horizon_matters)
+    beside.push_back([&m] { m.top_threshold_rad = m.FindThreshold(m.top_deg); });
   if (m.facts.darkness != NightFacts::Darkness::kNone) {
-    m.FindMoonEvents();
-    m.track_begin = m.facts.dusk;
-    for (UtcSeconds t = m.facts.dusk; t <= m.facts.dawn; t += kTrackStep) {
-      std::array<double, 3> p;
-      m.Direction(&Frame::moon, t, p.data());
-      m.moon_track.push_back(p);
-    }
+    beside.push_back([&m] {
+      m.FindMoonEvents();
+      m.track_begin = m.facts.dusk;
+      for (UtcSeconds t = m.facts.dusk; t <= m.facts.dawn; t += kTrackStep) {
+        std::array<double, 3> p;
+        m.Direction(&Frame::moon, t, p.data());
+        m.moon_track.push_back(p);
+      }
+    });
+  }
+  if (m.horizon_matters) {
+    m.TabulateRefraction(beside);
+  } else {
+    ForEachBlock(beside.size(), [&beside](size_t i) { beside[i](); });
+    m.top_threshold_rad = m.threshold_rad;
   }
 }
 
@@ -589,6 +689,7 @@ Visibility Night::Plan(const Target& target) const {
   // around each culmination, H0 where the unrefracted altitude meets the
   // level's threshold.
   const double sphi = mid_frame.astrom.sphi, cphi = mid_frame.astrom.cphi;
+  const double altitude_rate = m.turn_rate * std::abs(cphi);
   const double sdec = std::sin(di), cdec = std::cos(di);
   const auto above_level = [&](double threshold_rad, double level_deg) {
     const double c = (std::sin(threshold_rad) - sphi * sdec) / (cphi * cdec);
@@ -686,8 +787,29 @@ Visibility Night::Plan(const Target& target) const {
           since_try = 0;
           try_now = false;
         }
-        // No edge lies nearer than the clearance over its fastest change.
-        const double reach = std::abs(g_previous) / m.clearance_rate;
+        // No edge lies nearer than the clearance over its fastest change:
+        // anywhere (clearance_rate), or near here, for twice and more that
+        // stretch while it pays: the altitude changing at most at the turning
+        // rate times cos(latitude), the azimuth at most at that rate times
+        // |sin(latitude)| + cos(latitude) tan|altitude|, under the horizon's
+        // steepest slope over the azimuths it can reach.
+        double reach = std::abs(g_previous) / m.clearance_rate;
+        for (double d = 2 * std::max(kStep, reach); previous + reach < b; d *= 2) {
+          const double rise = altitude_rate * d;
+          // A degree more for refraction, which the observed altitude holds.
+          const double steepest_deg = 1 + std::max(std::abs(seen.altitude - rise),
+                                                   std::abs(std::min(upper_deg, seen.altitude + rise)));
+          if (!(steepest_deg < 89)) break;
+          const double turn =
+              m.turn_rate * (std::abs(sphi) + std::abs(cphi) * std::tan(steepest_deg * kDeg));
+          const double swing = turn * d;
+          double slope;
+          if (swing >= 180 || !m.HorizonSlope(seen.azimuth - swing, seen.azimuth + swing, slope)) break;
+          const double safe = std::min(d, std::abs(g_previous) / (altitude_rate + slope * turn));
+          if (safe <= reach) break;
+          reach = safe;
+          if (safe < d) break;
+        }
         const UtcSeconds t = std::min(b, previous + std::max(kStep, reach));
         const Seen seen_t = see(t);
         const double g_t = seen_t.g;

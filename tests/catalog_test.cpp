@@ -363,6 +363,45 @@ TEST(CatalogueRecords, ReaderGivesTheNamesARowShows) {
   EXPECT_EQ(reader.Designation(), "");  // without names, none
 }
 
+// Read with only some texts spelled: those asked for as a whole read gives
+// them, the rest empty, the names alike, whatever was read before; the
+// texts asked for may be any, first, last, none.
+TEST(CatalogueRecords, ReaderSpellsOnlyTheTextsAskedFor) {
+  using R = catalog::RecordReader;
+  const uint16_t masks[] = {0,
+                            R::kNameField,
+                            R::kPositionAngleField,
+                            R::kTypeField | R::kConstellationField | R::kMajorAxisField |
+                                R::kMinorAxisField | R::kBMagnitudeField | R::kVMagnitudeField,
+                            R::kRaField | R::kDecField | R::kMessierField,
+                            R::kAllFields & ~R::kNameField};
+  R whole, part;
+  for (uint32_t i = 0; i < catalog::ObjectCount(); ++i) {
+    whole.Read(i, true);
+    const std::array<std::string_view, 11> all = {
+        whole.Name(),      whole.Type(),       whole.Constellation(), whole.Ra(),
+        whole.Dec(),       whole.MajorAxis(),  whole.MinorAxis(),     whole.BMagnitude(),
+        whole.VMagnitude(), whole.Messier(),   whole.PositionAngle()};
+    for (const uint16_t mask : masks) {
+      for (const bool names : {false, true}) {
+        part.Read(i, names, mask);
+        const std::array<std::string_view, 11> got = {
+            part.Name(),      part.Type(),       part.Constellation(), part.Ra(),
+            part.Dec(),       part.MajorAxis(),  part.MinorAxis(),     part.BMagnitude(),
+            part.VMagnitude(), part.Messier(),   part.PositionAngle()};
+        for (size_t k = 0; k < all.size(); ++k)
+          ASSERT_EQ(got[k], (mask >> k) & 1 ? all[k] : "") << whole.Name() << " text " << k;
+        const std::array<std::string_view, 3> names_got = {part.Designation(), part.MessierName(),
+                                                           part.CommonName()};
+        const std::array<std::string_view, 3> names_want = {
+            names ? whole.Designation() : "", names ? whole.MessierName() : "",
+            names ? whole.CommonName() : ""};
+        ASSERT_EQ(names_got, names_want) << whole.Name() << " mask " << mask;
+      }
+    }
+  }
+}
+
 // The numbers kept beside the texts are, bit for bit, what reading the
 // texts gives, and say which objects are real and placed.
 TEST(CatalogueRecords, SkyNumbersAreTheTextsRead) {

@@ -106,29 +106,41 @@ TEST(HorizonPlan, TheTimeAboveIsWhatSamplingThePathFinds) {
   const Target targets[] = {{10.68, 41.27}, {83.82, -5.39}, {202.47, 47.20}, {148.89, 69.07},
                             {37.95, 89.26}, {56.75, 24.12},  {270.90, -24.39}, {300.0, 60.0},
                             {120.0, 20.0},  {5.0, 5.0}};
+  // The scan's bounds on how fast a path moves depend on the latitude.
+  const struct {
+    const char* name;
+    Site site;
+  } sites[] = {{"Berlin", kBerlin},
+               {"Quito", {-0.22, -78.51, 2850}},
+               {"Cape Town", {-33.92, 18.42, 10}},
+               {"Tromso", {69.65, 18.96, 5}}};
   constexpr double kMin = 10, kEvery = 20;
-  for (const auto& h : horizons) {
-    const Night night(kBerlin, kDecember, Twilight::kAstronomical, kMin, Horizon(h.points));
-    const double dusk = night.Facts().dusk, dawn = night.Facts().dawn;
-    for (const Target& t : targets) {
-      double seconds = 0;
-      std::optional<double> first, last;
-      for (double s = dusk; s <= dawn; s += kEvery) {
-        const double altitude = night.ObservedAltitudeDeg(t, s);
-        const double azimuth = night.ObservedAzimuthDeg(t, s);
-        if (altitude >= kMin && altitude >= night.GetHorizon().AltitudeDeg(azimuth)) {
-          seconds += kEvery;
-          if (!first) first = s;
-          last = s;
+  for (const auto& where : sites) {
+    for (const auto& h : horizons) {
+      const Night night(where.site, kDecember, Twilight::kAstronomical, kMin,
+                        Horizon(h.points));
+      const double dusk = night.Facts().dusk, dawn = night.Facts().dawn;
+      for (const Target& t : targets) {
+        double seconds = 0;
+        std::optional<double> first, last;
+        for (double s = dusk; s <= dawn; s += kEvery) {
+          const double altitude = night.ObservedAltitudeDeg(t, s);
+          const double azimuth = night.ObservedAzimuthDeg(t, s);
+          if (altitude >= kMin && altitude >= night.GetHorizon().AltitudeDeg(azimuth)) {
+            seconds += kEvery;
+            if (!first) first = s;
+            last = s;
+          }
         }
-      }
-      const Visibility v = night.Plan(t);
-      const std::string what = std::string(h.name) + " at dec " + std::to_string(t.dec_deg);
-      EXPECT_NEAR(v.hours_above, seconds / 3600, 3 * kEvery / 3600) << what;
-      ASSERT_EQ(v.start.has_value(), first.has_value()) << what;
-      if (first) {
-        EXPECT_NEAR(*v.start, *first, 2 * kEvery) << what;
-        EXPECT_NEAR(*v.end, *last, 2 * kEvery) << what;
+        const Visibility v = night.Plan(t);
+        const std::string what = std::string(where.name) + ", " + h.name + " at dec " +
+                                 std::to_string(t.dec_deg);
+        EXPECT_NEAR(v.hours_above, seconds / 3600, 3 * kEvery / 3600) << what;
+        ASSERT_EQ(v.start.has_value(), first.has_value()) << what;
+        if (first) {
+          EXPECT_NEAR(*v.start, *first, 2 * kEvery) << what;
+          EXPECT_NEAR(*v.end, *last, 2 * kEvery) << what;
+        }
       }
     }
   }

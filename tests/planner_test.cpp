@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cmath>
 #include <ctime>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -17,6 +18,7 @@
 #include "catalog/caldwell.h"
 #include "planner/plan_list.h"
 #include "planner/planner.h"
+#include "planner/workers.h"
 #include "planner/zone.h"
 
 namespace {
@@ -314,6 +316,53 @@ TEST(Night, MovedNightKeepsItsAnswers) {
           Twilight::kAstronomical, 30);
   c = std::move(b);
   EXPECT_EQ(c.Facts().dusk, dusk);
+}
+
+// A night is prepared partly on the plan's workers; each block writes its
+// own slots, so the night is the same, to the last bit, as one prepared on
+// one thread (a call from within a block works alone). With and without a
+// horizon above the minimum, which adds the refraction table.
+TEST(Night, PreparedOnTheWorkersAsOnOneThread) {
+  const Horizon garden({{0, 12}, {60, 15}, {80, 38}, {120, 36}, {150, 22}, {200, 44},
+                        {230, 48}, {260, 25}, {300, 18}, {359, 12}});
+  for (const NightCase& c : kNights) {
+    for (const bool with_horizon : {false, true}) {
+      const Horizon horizon = with_horizon ? garden : Horizon();
+      const Night shared(c.site, c.span, c.twilight, c.min_altitude, horizon);
+      std::optional<Night> alone;
+      ForEachBlock(1, [&](size_t) {
+        alone.emplace(c.site, c.span, c.twilight, c.min_altitude, horizon);
+      });
+      const std::string what = std::string(c.what) + (with_horizon ? ", garden" : "");
+      const NightFacts &a = shared.Facts(), &b = alone->Facts();
+      EXPECT_EQ(a.darkness, b.darkness) << what;
+      EXPECT_EQ(a.dusk, b.dusk) << what;
+      EXPECT_EQ(a.dawn, b.dawn) << what;
+      EXPECT_EQ(a.sunset, b.sunset) << what;
+      EXPECT_EQ(a.sunrise, b.sunrise) << what;
+      EXPECT_EQ(a.moon_rise, b.moon_rise) << what;
+      EXPECT_EQ(a.moon_set, b.moon_set) << what;
+      EXPECT_EQ(a.moon_illumination_percent, b.moon_illumination_percent) << what;
+      EXPECT_EQ(a.moon_age_days, b.moon_age_days) << what;
+      for (const Target& t : kTargets) {
+        const Visibility x = shared.Plan(t), y = alone->Plan(t);
+        EXPECT_EQ(x.hours_above, y.hours_above) << what << ", " << t.ra_deg;
+        EXPECT_EQ(x.start, y.start) << what << ", " << t.ra_deg;
+        EXPECT_EQ(x.end, y.end) << what << ", " << t.ra_deg;
+        EXPECT_EQ(x.transit_altitude_deg, y.transit_altitude_deg) << what << ", " << t.ra_deg;
+        EXPECT_EQ(x.moon_closest_deg, y.moon_closest_deg) << what << ", " << t.ra_deg;
+        EXPECT_EQ(shared.NeverReachesMinimum(t.dec_deg), alone->NeverReachesMinimum(t.dec_deg))
+            << what << ", " << t.dec_deg;
+      }
+      for (double t = c.span.begin; t <= c.span.end; t += 3 * 3600 + 17) {
+        EXPECT_EQ(shared.SunAltitudeDeg(t), alone->SunAltitudeDeg(t)) << what << ", " << t;
+        EXPECT_EQ(shared.MoonAltitudeDeg(t), alone->MoonAltitudeDeg(t)) << what << ", " << t;
+        EXPECT_EQ(shared.ObservedAltitudeDeg(kTargets[2], t),
+                  alone->ObservedAltitudeDeg(kTargets[2], t))
+            << what << ", " << t;
+      }
+    }
+  }
 }
 
 // The planned list: Berlin's December night from the real catalogue.
@@ -806,6 +855,63 @@ TEST_F(PlanList, CsvOfTheWholeNightReadsBackObjectByObject) {
     ASSERT_EQ(r.objects.front(), p.object) << cells[0];
   }
   EXPECT_FALSE(std::getline(csv, line));
+}
+
+// The CSV's times, written from texts kept by the minute, read as Zone::Iso
+// reads each one: across a switch of the clocks, second by second; at
+// halves of a second; for minutes that share a place in what is kept
+// (2048 apart); with offsets of half and three quarters of an hour, the
+// local mean time of old dates, and years Iso has no text for.
+TEST_F(PlanList, CsvTimesAreTheZonesTextsWhateverTheMinute) {
+  const PlannedObject m31 = PlanObject(night_, Named("M 31"));
+  struct Case {
+    const char* zone;
+    double around;  // UTC seconds
+  } const cases[] = {
+      {"Europe/Berlin", 1774746000},   // 2026-03-29 01:00 UTC, clocks forward
+      {"Europe/Berlin", 1792890000},   // 2026-10-25 01:00 UTC, clocks back
+      {"Europe/Berlin", -2422054408},  // 1893-04-01, from local mean time +00:53:28
+      {"Asia/Kolkata", 1797000000},
+      {"Asia/Kathmandu", 1797000030},
+      {"America/St_Johns", 1772947800},  // 2026-03-08, -03:30 to -02:30
+      {"UTC", -1e12},                    // no year 0 to 9999: empty
+  };
+  for (const Case& c : cases) {
+    const auto zone = Zone::Load(c.zone);
+    ASSERT_TRUE(zone) << c.zone;
+    std::vector<double> times;
+    for (int s = -70; s <= 70; ++s) times.push_back(c.around + s);
+    for (double half : {0.5, 0.49999, 0.50001, -0.5})
+      for (int s = -3; s <= 3; ++s) times.push_back(c.around + 60 * s + half);
+    for (int k = 0; k < 6; ++k) times.push_back(c.around + (k % 2) * 2048 * 60 + k);
+    std::vector<PlannedObject> rows;
+    for (size_t i = 0; i < times.size(); ++i) {
+      PlannedObject p = m31;
+      p.visibility.start = times[i];
+      p.visibility.end = times[(i + 1) % times.size()];
+      p.visibility.transit = times[(i + 7) % times.size()];
+      p.visibility.best = times[(i + 3) % times.size()];
+      rows.push_back(p);
+    }
+    std::istringstream csv(PlanCsv(rows, *zone));
+    std::string line;
+    std::getline(csv, line);
+    for (const PlannedObject& p : rows) {
+      ASSERT_TRUE(std::getline(csv, line));
+      const auto cells = CsvCells(line);
+      ASSERT_EQ(cells.size(), 18u) << line;
+      const Visibility& v = p.visibility;
+      ASSERT_EQ(cells[6], zone->Iso(*v.start)) << c.zone << " " << std::fixed << *v.start;
+      ASSERT_EQ(cells[7], zone->Iso(*v.end)) << c.zone << " " << std::fixed << *v.end;
+      ASSERT_EQ(cells[9], zone->Iso(v.transit)) << c.zone << " " << std::fixed << v.transit;
+      ASSERT_EQ(cells[11], zone->Iso(v.best)) << c.zone << " " << std::fixed << v.best;
+    }
+  }
+  // The cases hold what they are meant to: a switch, an old offset in seconds.
+  const auto berlin = Zone::Load("Europe/Berlin");
+  EXPECT_NE(berlin->OffsetSeconds(1774746000 - 1), berlin->OffsetSeconds(1774746000 + 1));
+  EXPECT_NE(berlin->OffsetSeconds(-2422054408 - 60) % 60, 0);
+  EXPECT_EQ(Zone::Load("UTC")->Iso(-1e12), "");
 }
 
 }  // namespace
