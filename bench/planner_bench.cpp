@@ -6,6 +6,7 @@
 #include "planner/plan_list.h"
 #include "planner/planner.h"
 #include "planner/season.h"
+#include "planner/workers.h"
 #include "planner/zone.h"
 
 namespace {
@@ -16,7 +17,10 @@ using namespace nocturo::planner;
 const Site kSite{52.52, 13.40, 35};
 const Span kSpan{1797332400, 1797418800};
 
+// With the workers started, as nocturo-url --plan starts them before the
+// night for a plan of the catalogue.
 void BM_Night(benchmark::State& state) {
+  StartWorkers();
   for (auto _ : state) {
     Night night(kSite, kSpan, Twilight::kAstronomical, 30);
     benchmark::DoNotOptimize(night.Facts().dusk);
@@ -29,6 +33,7 @@ BENCHMARK(BM_Night)->Unit(benchmark::kMillisecond);
 void BM_NightWithGardenHorizon(benchmark::State& state) {
   const Horizon garden({{0, 12}, {60, 15}, {80, 38}, {120, 36}, {150, 22}, {200, 44},
                         {230, 48}, {260, 25}, {300, 18}, {359, 12}});
+  StartWorkers();
   for (auto _ : state) {
     Night night(kSite, kSpan, Twilight::kAstronomical, 30, garden);
     benchmark::DoNotOptimize(night.Facts().dusk);

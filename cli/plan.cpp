@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <ctime>
+#include <utility>
 #include <vector>
 
 #include "catalog/catalog.h"
@@ -443,7 +444,10 @@ double Floor(double x) {
 class MinuteTexts {
  public:
   MinuteTexts(const planner::Zone& z, planner::UtcSeconds around)
-      : zone_(z), first_(Floor(around / 60 + 0.5) - static_cast<double>(kMinutes / 2)) {}
+      : zone_(z),
+        first_(std::fabs(around) < 1e15
+                   ? Floor(around / 60 + 0.5) - static_cast<double>(kMinutes / 2)
+                   : 0) {}
   // The text at `at`, which has room for 5 characters; returns the end.
   char* Put(char* at, planner::UtcSeconds t) {
     const double scaled = t / 60 + 0.5;
@@ -631,15 +635,21 @@ void WritePlanTable(const std::vector<planner::PlannedObject>& rows, const plann
   for (const PlanCells& part : parts) {
     for (PlanCells::Cursor cells(part); !cells.AtEnd();) {
       char* last = o;  // after the last character written; blanks from there on
-      for (size_t c = 0; c < kPlanColumns; ++c) {
+      // Column by column, each with its own code: which side it is padded
+      // on is known where it is written.
+      const auto cell = [&](auto column) {
+        constexpr size_t c = decltype(column)::value;
         std::string_view text = cells.Next();
-        if (!keep[c]) continue;
+        if (!keep[c]) return;
         if (text.size() > width[c]) text = CutCell(text, width[c], cut);
         const size_t pad = width[c] - text.size();
-        if (kPlanRight[c]) o += pad;  // the block is blank where nothing is written
+        if constexpr (kPlanRight[c]) o += pad;  // the block is blank where nothing is written
         if (!text.empty()) last = o = Put(o, text);
         o += (kPlanRight[c] ? 0 : pad) + kColumnGap;
-      }
+      };
+      [&]<size_t... C>(std::index_sequence<C...>) {
+        (cell(std::integral_constant<size_t, C>{}), ...);
+      }(std::make_index_sequence<kPlanColumns>{});
       // A line ends at its last character, whichever column holds it.
       o = last;
       while (o > page.data() && o[-1] == ' ') --o;
@@ -711,6 +721,10 @@ SavedPlan SavedPlanUnlessGiven(const PlanArgs& args, const std::string& settings
 }
 
 int RunPlanning(const PlanArgs& args, const std::string& settings_file, FILE* out, FILE* err) {
+  // The whole catalogue is planned on the workers: they start while the
+  // options, files and night are read and made.
+  if (args.plan && !args.values.count("object") && !args.values.count("object-list"))
+    planner::StartWorkers();
   auto checked = CheckPlanArgs(args, SavedPlanUnlessGiven(args, settings_file),
                                static_cast<planner::UtcSeconds>(std::time(nullptr)));
   if (const auto* problem = std::get_if<std::string>(&checked)) {
@@ -755,8 +769,6 @@ int RunPlanning(const PlanArgs& args, const std::string& settings_file, FILE* ou
     one = r.objects.front();
   }
 
-  // The catalogue is planned on the workers: they start while the night is made.
-  if (!one && !list_objects && !args.night) planner::StartWorkers();
   const planner::Night night(c.site, c.zone.NightSpan(c.date), c.twilight, c.min_altitude_deg,
                              c.horizon);
   const planner::NightFacts& facts = night.Facts();

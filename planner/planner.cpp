@@ -50,6 +50,17 @@ struct Frame {
 
 
 
+// The night's steps on the plan's workers where a caller has started them
+// (for a plan of many objects); alone on this thread otherwise, so that a
+// night made for one object or a chart starts no threads.
+void Share(size_t blocks, const std::function<void(size_t)>& work) {
+  if (WorkersStarted()) {
+    ForEachBlock(blocks, work);
+  } else {
+    for (size_t b = 0; b < blocks; ++b) work(b);
+  }
+}
+
 struct Sample {
   UtcSeconds t;
   double f;
@@ -316,10 +327,10 @@ bool Night::Impl::Prepare(const Span& span) {
     eraTaitt(tai1, tai2, &s.tt1, &s.tt2);
     if (eraUtcut1(u1, u2, 0, &s.ut11, &s.ut12) < 0) return false;
   }
-  // On the workers, the two costly series, nutation and the Earth's
-  // ephemeris, each a block of its own so that they share them out evenly.
-  // Each block writes only its own frame's slots.
-  ForEachBlock(2 * steps.size(), [&steps](size_t task) {
+  // The two costly series, nutation and the Earth's ephemeris, each a block
+  // of its own so that the workers share them out evenly. Each block writes
+  // only its own frame's slots.
+  Share(2 * steps.size(), [&steps](size_t task) {
     Steps& s = steps[task % steps.size()];
     if (task < steps.size()) {
       eraPnm06a(s.tt1, s.tt2, s.npb);
@@ -461,7 +472,7 @@ double Night::Impl::Clearance(double ri, double di, UtcSeconds t, double* altitu
   return el_deg + r - horizon.AltitudeDeg(az / kDeg);
 }
 
-// Block by block on the workers (workers.h), with the tasks `beside` (the
+// Block by block (on the workers, see Share), with the tasks `beside` (the
 // rest of the constructor's work that needs the darkness) among them.
 void Night::Impl::TabulateRefraction(const std::vector<std::function<void()>>& beside) {
   const Frame& f = frames[mid_frame];
@@ -474,7 +485,7 @@ void Night::Impl::TabulateRefraction(const std::vector<std::function<void()>>& b
   // What Altitude(ri, dec, f.t, ...) would observe with, taken once.
   const eraASTROM refracted = At(f.t, true), unrefracted = At(f.t, false);
   constexpr size_t kBlock = 64;
-  ForEachBlock(beside.size() + (n + kBlock - 1) / kBlock, [&](size_t task) {
+  Share(beside.size() + (n + kBlock - 1) / kBlock, [&](size_t task) {
     if (task < beside.size()) return beside[task]();
     const size_t block = task - beside.size();
     eraASTROM with = refracted, without = unrefracted;
@@ -638,7 +649,7 @@ Night::Night(const Site& site, const Span& span, Twilight twilight, double min_a
   if (m.horizon_matters) {
     m.TabulateRefraction(beside);
   } else {
-    ForEachBlock(beside.size(), [&beside](size_t i) { beside[i](); });
+    Share(beside.size(), [&beside](size_t i) { beside[i](); });
     m.top_threshold_rad = m.threshold_rad;
   }
 }

@@ -35,7 +35,8 @@ class Pool {
     }
   }
 
-  // A forked child has none of the threads.
+  // A forked child has none of the threads, and a lock one of them held
+  // at the fork would never be let go there: it works alone.
   bool Usable() const { return getpid() == owner_; }
 
   // False when another call holds the pool: the caller then works alone.
@@ -112,10 +113,13 @@ class Pool {
   std::exception_ptr error_;
 };
 
+std::atomic<bool> started{false};
+
 Pool* ThePool() {
   if (ExtraWorkers() == 0) return nullptr;
   // Never destroyed: its threads wait for work until the process ends.
   static Pool* const pool = new Pool(ExtraWorkers());
+  started.store(true, std::memory_order_relaxed);
   return pool;
 }
 
@@ -132,6 +136,8 @@ unsigned ExtraWorkers() {
 }
 
 void StartWorkers() { ThePool(); }
+
+bool WorkersStarted() { return started.load(std::memory_order_relaxed); }
 
 void ForEachBlock(size_t blocks, const std::function<void(size_t)>& work) {
   if (blocks > 1 && !in_block) {

@@ -17,6 +17,10 @@ unsigned ExtraWorkers();
 // them: for a caller that knows blocks are coming.
 void StartWorkers();
 
+// Whether the workers have been started (by StartWorkers or ForEachBlock):
+// for work worth sharing out only where a caller wanted them anyway.
+bool WorkersStarted();
+
 // Calls work(b) once for every b in [0, blocks), on this thread and the
 // extra workers, and returns when all are done; an exception from a block
 // is thrown here. The workers are started on first use and kept, as

@@ -323,6 +323,7 @@ TEST(Night, MovedNightKeepsItsAnswers) {
 // one thread (a call from within a block works alone). With and without a
 // horizon above the minimum, which adds the refraction table.
 TEST(Night, PreparedOnTheWorkersAsOnOneThread) {
+  StartWorkers();
   const Horizon garden({{0, 12}, {60, 15}, {80, 38}, {120, 36}, {150, 22}, {200, 44},
                         {230, 48}, {260, 25}, {300, 18}, {359, 12}});
   for (const NightCase& c : kNights) {
