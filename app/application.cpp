@@ -40,10 +40,11 @@ void OnQtMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
   if (g_default_handler) g_default_handler(type, context, message);
 }
 
-// A style's picture, read from the style when it is first drawn or sized. The
-// menu bar asks for its overflow arrow when it is built, and reading that
-// picture loads every image plugin; the arrow shows only on a bar too narrow
-// for its menus.
+// A style's picture, read from the style when it is first drawn or sized, and
+// dressed for night vision only then (ForTheEyes asks whether it is empty,
+// which reads it). The menu bar asks for its overflow arrow when it is built,
+// and reading that picture loads every image plugin; the arrow shows only on
+// a bar too narrow for its menus.
 class StyleIconOnFirstUse : public QIconEngine {
  public:
   StyleIconOnFirstUse(QStyle* style, QStyle::StandardPixmap which) : style_(style), which_(which) {}
@@ -70,7 +71,7 @@ class StyleIconOnFirstUse : public QIconEngine {
   const QIcon& Real() {
     if (!read_) {
       read_ = true;
-      if (style_) real_ = style_->standardIcon(which_);
+      if (style_) real_ = ForTheEyes(style_->standardIcon(which_));
     }
     return real_;
   }
@@ -89,7 +90,7 @@ class ClassicStyle : public QProxyStyle {
   QIcon standardIcon(StandardPixmap which, const QStyleOption* option,
                      const QWidget* widget) const override {
     if (which == SP_ToolBarHorizontalExtensionButton && !option) {
-      return ForTheEyes(QIcon(new StyleIconOnFirstUse(baseStyle(), which)));
+      return QIcon(new StyleIconOnFirstUse(baseStyle(), which));
     }
     return ForTheEyes(QProxyStyle::standardIcon(which, option, widget));
   }

@@ -14,6 +14,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
@@ -21,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QToolTip>
 
 #include <functional>
@@ -253,3 +255,14 @@ TEST_F(NightEverywhere, OpenPhotoWithAColourPhoto) {
 }
 
 }  // namespace
+
+// Read only when first drawn (application.cpp), and red then all the same.
+TEST_F(NightEverywhere, TheMenuBarsOverflowArrow) {
+  auto* arrow = Form1->menuBar()->findChild<QToolButton*>("qt_menubar_ext_button");
+  ASSERT_TRUE(arrow);
+  for (int side : {16, 32}) {
+    const QImage picture = arrow->icon().pixmap(side).toImage();
+    ASSERT_FALSE(picture.isNull()) << side;
+    EXPECT_EQ(Scan(picture).pixels, 0) << side;
+  }
+}

@@ -16,10 +16,19 @@ unset QT_QPA_PLATFORM
 # Long enough under valgrind to show and paint; the program is then stopped.
 (cd "$work" && timeout -s INT 20 valgrind -q --tool=callgrind --demangle=no \
   --callgrind-out-file="$work/profile" ./nocturo) || true
+# The archives the program is linked from, for the sections their functions
+# are in.
+archives=$(grep -oE '[^ ]+\.a( |$)' "$build/app/CMakeFiles/nocturo.dir/link.txt" |
+           (cd "$build/app" && xargs -r realpath) | sort -u)
+objdump -t $archives 2>/dev/null | awk '$3 == "F" && $4 == ".text" {print $NF}' >"$work/shared"
 # Names are written once and later referred to by number; a function counts
-# once it has cost of its own (an fn= line) in the program's own object.
-python3 - "$work/profile" >"$out" <<'PY'
+# once it has cost of its own (an fn= line) in the program's own object. One
+# that shares its section with the rest of its file (Debian's archives, such
+# as pugixml's, come so) stays where it is: placing it would bring its whole
+# library into the start-up pages.
+python3 - "$work/profile" "$work/shared" >"$out" <<'PY'
 import re, sys
+shared = set(open(sys.argv[2]).read().split())
 objects, functions, order, seen = {}, {}, [], set()
 current = None
 for line in open(sys.argv[1]):
@@ -34,7 +43,7 @@ for line in open(sys.argv[1]):
         current = number
     elif kind == "fn" and objects.get(current, "").endswith("/nocturo"):
         fn = re.sub(r"'\d+$", "", functions[number])  # recursion depth
-        if fn not in seen and not fn.startswith("0x"):
+        if fn not in seen and fn not in shared and not fn.startswith("0x"):
             seen.add(fn)
             order.append(fn)
 print("\n".join(sorted(order)))  # sorted: stable from run to run
