@@ -17,7 +17,7 @@
 namespace nocturo::planner {
 namespace {
 
-constexpr unsigned kMostExtra = 7;
+constexpr unsigned kMostExtra = 15;
 
 thread_local bool in_block = false;
 

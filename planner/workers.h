@@ -10,7 +10,8 @@ namespace nocturo::planner {
 
 // The threads ForEachBlock may use besides the caller's: the cores this
 // process may run on (taskset, a container's share), less one, and at most
-// seven, past which a plan gains little on a shared machine.
+// fifteen. On a busy machine more threads win a plan more of the cores'
+// time, and a block is small enough that one held up costs little.
 unsigned ExtraWorkers();
 
 // Starts the workers, if they are not running yet, without waiting for
