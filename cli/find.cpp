@@ -90,22 +90,7 @@ std::string FindListing(std::string_view text, size_t limit, bool csv, size_t av
                     std::string(catalog::ConstellationName(o.Constellation())), std::string(o.Ra()), std::string(o.Dec()),
                     Size(o), magnitude});
   }
-  std::vector<FitColumn> columns(kFit.begin(), kFit.end());
-  for (const Row& r : rows)
-    for (int c = 0; c < kColumns; ++c) columns[c].width = std::max(columns[c].width, r[c].size());
-  const TableFit fit = FitTable(columns, available);
-  std::string cut;
-  for (const Row& r : rows) {
-    std::string line;
-    for (int c = 0; c < kColumns; ++c) {
-      if (!fit.keep[c]) continue;
-      const std::string_view cell = CutCell(r[c], fit.width[c], cut);
-      line += cell;
-      line.append(fit.width[c] - cell.size() + kColumnGap, ' ');
-    }
-    line.erase(line.find_last_not_of(' ') + 1);
-    out += line + '\n';
-  }
+  out += FittedTable(rows, std::vector<FitColumn>(kFit.begin(), kFit.end()), available);
   return out;
 }
 

@@ -176,21 +176,7 @@ int RunInImage(const std::string& path, bool csv, const SolveRequest& solve, FIL
     std::vector<FitColumn> columns = {{0, 0, 0, 0}, {0, 4, 3, 16}, {0, 3, 2, 12},
                                       {0, 1, 0, 0}, {0, 2, 0, 0},  {0, 0, 0, 0},
                                       {0, 0, 0, 0}};
-    for (const Row& r : rows)
-      for (int c = 0; c < kColumns; ++c) columns[c].width = std::max(columns[c].width, r[c].size());
-    const TableFit fit = FitTable(columns, TableWidthFor(out));
-    std::string cut;
-    for (const Row& r : rows) {
-      std::string line;
-      for (int c = 0; c < kColumns; ++c) {
-        if (!fit.keep[c]) continue;
-        const std::string_view cell = CutCell(r[c], fit.width[c], cut);
-        line += cell;
-        line.append(fit.width[c] - cell.size() + kColumnGap, ' ');
-      }
-      line.erase(line.find_last_not_of(' ') + 1);
-      text += line + '\n';
-    }
+    text += FittedTable(rows, std::move(columns), TableWidthFor(out));
   }
   if (std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fflush(out) != 0)
     return kExitOutputFailed;

@@ -3,6 +3,8 @@
 // terminal stays whole, so scripts and files always get every column.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdio>
 #include <string>
@@ -40,6 +42,31 @@ TableFit FitTable(const std::vector<FitColumn>& columns, size_t available);
 // `cell` no wider than `width`: whole when it fits, else cut and ending in
 // kCutMark; a header is cut the same way.
 std::string_view CutCell(std::string_view cell, size_t width, std::string& room);
+
+// Rows of cells (the header first) as one table: each column as wide as its
+// widest cell, `columns` giving the ranks, fitted into `available`
+// (FitTable); each cell cut to its column (CutCell) and padded, kColumnGap
+// blanks between columns, none at a line's end; a line per row.
+template <size_t N>
+std::string FittedTable(const std::vector<std::array<std::string, N>>& rows,
+                        std::vector<FitColumn> columns, size_t available) {
+  for (const auto& r : rows)
+    for (size_t c = 0; c < N; ++c) columns[c].width = std::max(columns[c].width, r[c].size());
+  const TableFit fit = FitTable(columns, available);
+  std::string text, cut;
+  for (const auto& r : rows) {
+    std::string line;
+    for (size_t c = 0; c < N; ++c) {
+      if (!fit.keep[c]) continue;
+      const std::string_view cell = CutCell(r[c], fit.width[c], cut);
+      line += cell;
+      line.append(fit.width[c] - cell.size() + kColumnGap, ' ');
+    }
+    line.erase(line.find_last_not_of(' ') + 1);
+    text += line + '\n';
+  }
+  return text;
+}
 
 // A line of clauses ("Night of ...: dark 18:00-06:04; Moon 37%") in lines
 // of at most `available` characters (0: no limit), broken only after a
