@@ -62,28 +62,13 @@ const uint8_t* TextEnd(const uint8_t* p, const uint8_t* end) {
   return p;
 }
 
-// Writes the characters of coded text [p, stop) at o, which has room for
-// kLongestToken characters per code; returns the end.
-char* DecodeTo(const uint8_t* p, const uint8_t* stop, char* o) {
-  const Expansions& expansions = Expansions::Get();
-  for (; p != stop; ++p) {
-    const uint8_t code = *p;
-    if (code == t::kEscape) {
-      *o++ = static_cast<char>(*++p);
-      continue;
-    }
-    std::memcpy(o, expansions.Slot(code), t::kLongestToken);
-    o += expansions.Length(code);
-  }
-  return o;
-}
-
-// DecodeTo up to the next separator in one pass, for the reader that
-// spells thousands of rows: returns where the text stopped, `o` moved to the
-// end of its characters.
-inline const uint8_t* DecodeText(const Expansions& expansions, const uint8_t* p,
-                                 const uint8_t* end, char*& o) {
-  for (; p != end && *p >= t::kNameMark + t::kNameKinds; ++p) {
+// Writes the characters of coded text from p at o, which has room for
+// kLongestToken characters per code, while `more(p)`; returns where it
+// stopped, `o` moved to the end of its characters.
+template <class More>
+inline const uint8_t* DecodeWhile(const Expansions& expansions, const uint8_t* p, char*& o,
+                                  const More& more) {
+  for (; more(p); ++p) {
     const uint8_t code = *p;
     if (code == t::kEscape) {
       *o++ = static_cast<char>(*++p);
@@ -93,6 +78,22 @@ inline const uint8_t* DecodeText(const Expansions& expansions, const uint8_t* p,
     o += expansions.Length(code);
   }
   return p;
+}
+
+// Coded text [p, stop) at o; returns the end of its characters.
+char* DecodeTo(const uint8_t* p, const uint8_t* stop, char* o) {
+  DecodeWhile(Expansions::Get(), p, o, [stop](const uint8_t* q) { return q != stop; });
+  return o;
+}
+
+// DecodeTo up to the next separator in one pass, for the reader that
+// spells thousands of rows: returns where the text stopped, `o` moved to the
+// end of its characters.
+inline const uint8_t* DecodeText(const Expansions& expansions, const uint8_t* p,
+                                 const uint8_t* end, char*& o) {
+  return DecodeWhile(expansions, p, o, [end](const uint8_t* q) {
+    return q != end && *q >= t::kNameMark + t::kNameKinds;
+  });
 }
 
 // Appends the characters that coded text [p, end) stands for, up to the
