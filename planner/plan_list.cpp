@@ -257,8 +257,6 @@ std::vector<PlannedObject> PlanCatalogue(const Night& night, const Filters& filt
   const uint32_t count = catalog::ObjectCount();
   std::vector<double> sizes;
   if (sort == SortBy::kSize) sizes.assign(count, kNaN);
-  std::vector<std::pair<uint32_t, uint32_t>> names;
-  if (sort == SortBy::kName) names.resize(count);
   const std::vector<std::string>& types =
       filters.types.empty() ? DefaultTypeCodes() : filters.types;
   const bool wants = [&](std::string_view code) {
@@ -272,16 +270,12 @@ std::vector<PlannedObject> PlanCatalogue(const Night& night, const Filters& filt
   const bool skip_low = !(filters.min_hours && *filters.min_hours <= 0);
 
   // The catalogue in blocks of consecutive objects, each planned into its
-  // own slot (names into its own text, placed relative to it), so that
-  // joining the slots in order gives the list one thread would make.
-  struct Block {
-    std::vector<PlannedObject> kept;
-    std::string name_text;
-  };
+  // own slot, so that joining the slots in order gives the list one thread
+  // would make.
   constexpr uint32_t kBlock = 64;  // small, so that the last blocks even out the threads
-  std::vector<Block> blocks((count + kBlock - 1) / kBlock);
+  std::vector<std::vector<PlannedObject>> blocks((count + kBlock - 1) / kBlock);
   const auto plan_block = [&](size_t b) {
-    Block& out = blocks[b];
+    std::vector<PlannedObject>& planned = blocks[b];
     catalog::RecordReader o;
     const uint32_t end = std::min<uint32_t>(count, static_cast<uint32_t>((b + 1) * kBlock));
     for (uint32_t i = static_cast<uint32_t>(b * kBlock); i < end; ++i) {
@@ -318,13 +312,8 @@ std::vector<PlannedObject> PlanCatalogue(const Night& night, const Filters& filt
           v.moon_closest_deg < MoonAvoidanceDeg(*filters.moon_avoid, night.Facts().moon_age_days))
         continue;
       if (!sizes.empty()) sizes[i] = size;
-      if (!names.empty()) {
-        names[i] = {static_cast<uint32_t>(out.name_text.size()),
-                    static_cast<uint32_t>(o.Name().size())};
-        out.name_text += o.Name();
-      }
-      out.kept.push_back({Object(i), v, 0, {}});
-      if (rank_all) Rank(out.kept.back(), night, o, ranking);
+      planned.push_back({Object(i), v, 0, {}});
+      if (rank_all) Rank(planned.back(), night, o, ranking);
     }
   };
   // Built before the workers start, so that none waits on another's.
@@ -334,15 +323,9 @@ std::vector<PlannedObject> PlanCatalogue(const Night& night, const Filters& filt
   // The rows are sorted where they lie, by reference (they are large to
   // move), and copied once into the list returned; the order is total, so
   // the result is the one a single thread would give.
-  std::string name_text;
   std::vector<const PlannedObject*> at;
-  for (const Block& block : blocks) {
-    const uint32_t shift = static_cast<uint32_t>(name_text.size());
-    if (!names.empty())
-      for (const PlannedObject& p : block.kept) names[p.object.Index()].first += shift;
-    name_text += block.name_text;
-    for (const PlannedObject& p : block.kept) at.push_back(&p);
-  }
+  for (const std::vector<PlannedObject>& block : blocks)
+    for (const PlannedObject& p : block) at.push_back(&p);
   // The order's numbers, each row's in a small key compared in turn; what
   // goes last as +infinity. Names are ranked among the rows first.
   struct Key {
@@ -354,10 +337,7 @@ std::vector<PlannedObject> PlanCatalogue(const Night& night, const Filters& filt
   const auto last_if_nan = [](double v) { return std::isnan(v) ? kLast : v; };
   std::vector<double> name_rank;
   if (sort == SortBy::kName) {
-    const auto name = [&](const PlannedObject* p) {
-      const auto [where, length] = names[p->object.Index()];
-      return std::string_view(name_text).substr(where, length);
-    };
+    const auto name = [](const PlannedObject* p) { return p->object.Name(); };
     std::vector<uint32_t> by_name(at.size());
     for (uint32_t k = 0; k < by_name.size(); ++k) by_name[k] = k;
     std::sort(by_name.begin(), by_name.end(),
